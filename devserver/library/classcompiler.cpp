@@ -134,8 +134,9 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         const QList<QByteArray> faults = check(className, *def);
         const QByteArray type = faults.isEmpty() ? effectiveClassType(FStore, FNameSpace, className) : QByteArray();
         const bool stored = (type == "persistent" || type == "serial") && def->keyword("Abstract") != "1";
+        StorageValues values;
         if (stored)
-            generateStorage(ctx, def, type);
+            values = generateStorage(ctx, def, type);
         if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
             continue;
         steps::NoYield writing;
@@ -146,8 +147,10 @@ bool ClassCompiler::compileClass(const QByteArray &className)
             FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
             return false;
         }
-        if (stored)
+        if (stored) {
             def->save(ctx, false);
+            writeStorageValues(ctx, values);
+        }
         storeReports(className, *def);
         FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
         return true;
@@ -219,7 +222,8 @@ QList<QByteArray> ClassCompiler::check(const QByteArray &className, const DictOb
     return faults;
 }
 
-void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const QByteArray &classType)
+ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def,
+                                                            const QByteArray &classType)
 {
     const QByteArray className = def->name();
     const bool serial = classType == "serial";
@@ -236,7 +240,7 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
         storage = storages.front();
         // A storage the class maps itself (an SQL storage) is the class's own business.
         if (!storage->keyword("Type").isEmpty() && fullClassName(storage->keyword("Type")) != storageType)
-            return;
+            return {};
     }
     auto setIfEmpty = [&](const QByteArray &keyword, const QByteArray &value) {
         if (storage->keyword(keyword).isEmpty())
@@ -292,16 +296,25 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
     }
     // Numbered once for the run: reading the values again for each new one would be quadratic in
     // a class of many properties.
-    MemberNumbering numbering = MemberNumbering::after(*data);
+    StorageValues values{data, next, MemberNumbering::after(*data), {}};
     for (const QByteArray &w : wanted) {
         steps::step();
         if (present.contains(w))
             continue;
-        DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
-        v->setKeyword("Value", w);
-        data->insertMember("Values", v);
-        numbering.place(*v, false);
+        values.names.append(w);
         present.insert(w);
+    }
+    return values;
+}
+
+void ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
+{
+    int next = values.first;
+    for (const QByteArray &name : std::as_const(values.names)) {
+        DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
+        v->setKeyword("Value", name);
+        values.numbering.place(*v, false);
+        values.data->writeMember(ctx, "Values", v, 0);
     }
 }
 

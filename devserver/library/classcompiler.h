@@ -8,6 +8,8 @@
 // It reports as terminal lines: one line per class, one per error and a summary. It leaves the
 // class's TimeChanged alone, so that a studio holding the class sees no change by another user.
 
+#include "devserver/library/dictobject.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -17,10 +19,6 @@
 namespace devserver {
 
 class Store;
-namespace dictionary {
-class DictObject;
-struct Context;
-} // namespace dictionary
 
 class ClassCompiler
 {
@@ -43,10 +41,22 @@ private:
     // The faults of one read of the class, empty when it compiles.
     QList<QByteArray> check(const QByteArray &className, const dictionary::DictObject &def) const;
     void error(const QByteArray &text);
+    // The values a compile adds to the storage's data: their names in order, numbered from
+    // `first`, and written below the data once the class is saved, a value at a time, so that a
+    // class of many properties never holds an object per value.
+    struct StorageValues
+    {
+        std::shared_ptr<dictionary::DictObject> data;
+        int first = 1;
+        dictionary::MemberNumbering numbering;
+        QList<QByteArray> names;
+    };
     // Adds the default storage to the definition that was checked (in memory: the caller saves
-    // it once it knows the class did not change meanwhile).
-    void generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
-                         const QByteArray &classType);
+    // it once it knows the class did not change meanwhile) and answers the values it lacks.
+    StorageValues generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
+                                  const QByteArray &classType);
+    // Writes the values below their saved data definition.
+    void writeStorageValues(dictionary::Context &ctx, StorageValues &values);
     // A form class's reports into their named blobs (reportblobs.h).
     void storeReports(const QByteArray &className, dictionary::DictObject &def);
 

@@ -55,12 +55,12 @@ template <typename Make>
 Value wrapper(CallContext &ctx, const QByteArray &key, const char *className, Make &&init)
 {
     DictObjectP o = self(ctx);
-    std::shared_ptr<Object> w = o->wrappers.value(key).lock();
+    std::shared_ptr<Object> w = o->wrappers().value(key).lock();
     if (!w) {
         const ClassDef *cls = ClassRegistry::global().find(className);
         w = ctx.interpreter.newObject(cls);
         init(*w, o);
-        o->wrappers.insert(key, w);
+        o->wrappers().insert(key, w);
     }
     return Value::fromObject(w);
 }

@@ -162,22 +162,57 @@ void makeRoomForOne(std::vector<T> &items)
 
 } // namespace
 
+qsizetype NodeValues::size() const
+{
+    int size = 0;
+    if (FBlock)
+        std::memcpy(&size, FBlock.get(), sizeof(int));
+    return size;
+}
+
+const char *NodeValues::data() const { return FBlock ? FBlock.get() + sizeof(int) : nullptr; }
+
+namespace {
+
+// A record's node and length take a byte for each seven bits they need: one byte each for the
+// nodes and short values nearly every keyword has.
+constexpr size_t MaxVarintBytes = 5;
+
+void appendVarint(std::vector<char> &out, quint32 v)
+{
+    for (; v >= 0x80; v >>= 7)
+        out.push_back(char(0x80 | (v & 0x7f)));
+    out.push_back(char(v));
+}
+
+quint32 readVarint(const char *block, qsizetype &at)
+{
+    quint32 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = quint8(block[at++]);
+        v |= quint32(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return v;
+    }
+}
+
+} // namespace
+
 NodeValues::Record NodeValues::read(qsizetype at) const
 {
     Record r{};
     r.at = at;
-    int size = 0;
-    std::memcpy(&r.node, FBlock.data() + at, sizeof(int));
-    std::memcpy(&size, FBlock.data() + at + sizeof(int), sizeof(int));
-    const qsizetype data = at + qsizetype(2 * sizeof(int));
-    r.value = QByteArrayView(FBlock.data() + data, size);
-    r.end = data + size;
+    const char *block = data();
+    r.node = int(readVarint(block, at));
+    const qsizetype size = qsizetype(readVarint(block, at));
+    r.value = QByteArrayView(block + at, size);
+    r.end = at + size;
     return r;
 }
 
 NodeValues::Record NodeValues::seek(int node) const
 {
-    const qsizetype size = qsizetype(FBlock.size());
+    const qsizetype size = this->size();
     for (qsizetype at = 0; at < size;) {
         const Record r = read(at);
         if (r.node >= node)
@@ -193,7 +228,7 @@ NodeValues::Record NodeValues::seek(int node) const
 std::optional<QByteArrayView> NodeValues::find(int node) const
 {
     const Record r = seek(node);
-    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+    if (r.at == size() || r.node != node)
         return std::nullopt;
     return r.value;
 }
@@ -207,31 +242,37 @@ QByteArray NodeValues::value(int node) const
 void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &replacement)
 {
     // A new block of the exact size: the few keywords of a definition are not worth spare room.
-    std::vector<char> block;
-    block.reserve(FBlock.size() - size_t(to - from) + replacement.size());
-    block.insert(block.end(), FBlock.begin(), FBlock.begin() + from);
-    block.insert(block.end(), replacement.begin(), replacement.end());
-    block.insert(block.end(), FBlock.begin() + to, FBlock.end());
-    FBlock.swap(block);
+    const qsizetype old = size();
+    const int size = int(old - (to - from) + qsizetype(replacement.size()));
+    if (size == 0) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(sizeof(int) + size_t(size));
+    std::memcpy(block.get(), &size, sizeof(int));
+    char *out = block.get() + sizeof(int);
+    std::copy(data(), data() + from, out);
+    std::copy(replacement.begin(), replacement.end(), out + from);
+    std::copy(data() + to, data() + old, out + from + qsizetype(replacement.size()));
+    FBlock = std::move(block);
 }
 
 void NodeValues::insert(int node, QByteArrayView value)
 {
     const Record r = seek(node);
-    const bool present = r.at < qsizetype(FBlock.size()) && r.node == node;
-    const int size = int(value.size());
-    std::vector<char> record(2 * sizeof(int) + size_t(size));
-    std::memcpy(record.data(), &node, sizeof(int));
-    std::memcpy(record.data() + sizeof(int), &size, sizeof(int));
-    if (size > 0)
-        std::memcpy(record.data() + 2 * sizeof(int), value.data(), size_t(size));
+    const bool present = r.at < size() && r.node == node;
+    std::vector<char> record;
+    record.reserve(2 * MaxVarintBytes + size_t(value.size()));
+    appendVarint(record, quint32(node));
+    appendVarint(record, quint32(value.size()));
+    record.insert(record.end(), value.begin(), value.end());
     splice(r.at, present ? r.end : r.at, record);
 }
 
 bool NodeValues::remove(int node)
 {
     const Record r = seek(node);
-    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+    if (r.at == size() || r.node != node)
         return false;
     splice(r.at, r.end, {});
     return true;
@@ -239,7 +280,7 @@ bool NodeValues::remove(int node)
 
 void NodeValues::forEach(const std::function<void(int, QByteArrayView)> &f) const
 {
-    for (qsizetype at = 0; at < qsizetype(FBlock.size());) {
+    for (qsizetype at = 0; at < size();) {
         const Record r = read(at);
         f(r.node, r.value);
         at = r.end;
@@ -352,14 +393,14 @@ public:
                         lines.count = value;
                         lines.node = s;
                     }
-                } else if (s.size() == depth + 1) {
+                } else if (s.size() == depth + 1 && n != DictObject::NameNode) {
                     o.FValues.insert(n, value);
                 }
                 return;
             }
             if (first == "P" && k.hasParameters) {
                 if (s.size() == depth + 2)
-                    o.FParameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], value});
+                    o.rare().parameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], value});
                 return;
             }
             int index = -1;
@@ -379,7 +420,7 @@ public:
             const QByteArray prefix = f.prefix + collation::encode({first, child});
             DictObject &member = open(memberKind, memberName, prefix, depth + 2);
             member.FParent = owner;
-            owner->FMembers[size_t(index)].push_back(FOpen.back().object);
+            owner->collectionAt(size_t(index)).push_back(FOpen.back().object);
         }
     }
 
@@ -421,17 +462,17 @@ private:
             const QByteArray missing = it->missingLine();
             o.streamData(st.name)->text = std::move(it->text);
             if (!missing.isEmpty())
-                o.FUnreadable.insert(st.node, missing);
+                o.rare().unreadable.insert(st.node, missing);
         }
         if (o.FKind == KindId::Storage && o.FValues.value(SqlBindingNode) == "1") {
-            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.FName);
+            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.name());
             binding->FFresh = false;
             for (const Keyword &kw : binding->kind().keywords)
                 if (o.FValues.contains(kw.node))
                     binding->FValues.insert(kw.node, o.FValues.value(kw.node));
-            binding->FMembers[0] = o.members("SQLMaps");
+            binding->collectionAt(0) = o.members("SQLMaps");
             binding->FParent = f.object;
-            o.FSqlBinding = binding;
+            o.rare().sqlBinding = binding;
         }
     }
 
@@ -444,21 +485,52 @@ DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
     const ClassDef *cls = definitionClass(kind);
     auto o = std::static_pointer_cast<DictObject>(ctx.make(cls));
     o->FSelf = o;
-    o->FName = name;
-    o->FMembers.assign(o->kind().collections.size(), {});
-    o->FMembersDirty.assign(o->kind().collections.size(), false);
+    o->storeName(name);
     return o;
+}
+
+std::vector<DictObjectP> &DictObject::collectionAt(size_t c)
+{
+    if (!FMembers)
+        FMembers = std::make_unique<std::vector<DictObjectP>[]>(kind().collections.size());
+    return FMembers[c];
+}
+
+std::span<std::vector<DictObjectP>> DictObject::memberLists() const
+{
+    return FMembers ? std::span(FMembers.get(), kind().collections.size()) : std::span<std::vector<DictObjectP>>();
+}
+
+void DictObject::setMembersDirty(size_t c, bool dirty)
+{
+    Q_ASSERT(c < 32); // a kind has a dozen collections at most
+    if (dirty)
+        FMembersDirty |= 1U << c;
+    else
+        FMembersDirty &= ~(1U << c);
+}
+
+DictObject::Rare &DictObject::rare()
+{
+    if (!FRare)
+        FRare = std::make_unique<Rare>();
+    return *FRare;
+}
+
+const DictObject::Rare &DictObject::rareOrNone() const
+{
+    static const Rare none;
+    return FRare ? *FRare : none;
 }
 
 void DictObject::initFromId(const QByteArray &id, int depth)
 {
-    FMembers.resize(kind().collections.size());
-    FMembersDirty.resize(kind().collections.size(), false);
     const QList<QByteArray> parts = splitId(id, depth);
-    FName = parts.isEmpty() ? QByteArray() : parts.last();
-    FIdPath.clear();
+    storeName(parts.isEmpty() ? QByteArray() : parts.last());
+    if (FRare)
+        FRare->idPath.clear();
     if (FKind != KindId::Class && parts.size() == depth + 1)
-        FIdPath = parts.mid(0, depth);
+        rare().idPath = parts.mid(0, depth);
 }
 
 void DictObject::initNew(const DictObjectP &self, const QByteArray &id, int depth)
@@ -540,29 +612,37 @@ DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, in
         DictObjectP o = loader.finish();
         if (kind != KindId::Class) {
             // Remember where it lives: class name and owner names from the node path.
-            o->FIdPath = {path[0]};
+            o->rare().idPath = {path[0]};
             for (int i = 2; i + 1 < path.size(); i += 2)
-                o->FIdPath.append(path[i]);
+                o->rare().idPath.append(path[i]);
         }
         return o;
     }
 }
 
+void DictObject::storeName(QByteArrayView name)
+{
+    if (name.isEmpty())
+        FValues.remove(NameNode);
+    else
+        FValues.insert(NameNode, name);
+}
+
 void DictObject::setName(const QByteArray &name)
 {
-    if (name == FName)
+    if (nameView() == name)
         return;
-    FName = name;
+    storeName(name);
     if (auto p = parent())
         p->markCollectionOf(this);
 }
 
 void DictObject::markCollectionOf(const DictObject *member)
 {
-    for (size_t c = 0; c < FMembers.size(); ++c)
+    for (size_t c = 0; c < memberLists().size(); ++c)
         for (const DictObjectP &m : FMembers[c])
             if (m.get() == member)
-                FMembersDirty[c] = true;
+                setMembersDirty(c, true);
 }
 
 bool DictObject::hasProperty(const QByteArray &name) const
@@ -592,7 +672,7 @@ void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
         FValues.remove(k->node);
     // A definition not read nor saved yet writes whole (writeFull), so it has no changes to note.
     if (!FFresh)
-        FDirty.insert(k->node);
+        rare().dirty.insert(k->node);
 }
 
 bool DictObject::setsKeyword(const QByteArray &name) const
@@ -619,13 +699,16 @@ std::vector<DictObjectP> &DictObject::members(const QByteArray &collection)
         none.clear();
         return none;
     }
-    return FMembers[size_t(c)];
+    return collectionAt(size_t(c));
 }
 
 const std::vector<DictObjectP> *DictObject::membersIfAny(const QByteArray &collection) const
 {
+    static const std::vector<DictObjectP> none;
     const int c = collectionIndex(collection);
-    return c < 0 ? nullptr : &FMembers[size_t(c)];
+    if (c < 0)
+        return nullptr;
+    return FMembers ? &FMembers[size_t(c)] : &none;
 }
 
 int DictObject::collectionFor(const QByteArray &collection, const DictObjectP &member) const
@@ -639,13 +722,13 @@ bool DictObject::insertMember(const QByteArray &collection, const DictObjectP &m
     const int c = collectionFor(collection, member);
     if (c < 0)
         return false;
-    auto &list = FMembers[size_t(c)];
+    auto &list = collectionAt(size_t(c));
     if (position < 1 || position > int(list.size()) + 1)
         list.push_back(member);
     else
         list.insert(list.begin() + (position - 1), member);
     member->FParent = FSelf;
-    FMembersDirty[size_t(c)] = true;
+    setMembersDirty(size_t(c), true);
     return true;
 }
 
@@ -654,11 +737,11 @@ void DictObject::removeMember(const QByteArray &collection, int index)
     const int c = collectionIndex(collection);
     if (c < 0)
         return;
-    auto &list = FMembers[size_t(c)];
+    auto &list = collectionAt(size_t(c));
     if (index < 1 || index > int(list.size()))
         return;
     list.erase(list.begin() + (index - 1));
-    FMembersDirty[size_t(c)] = true;
+    setMembersDirty(size_t(c), true);
 }
 
 void DictObject::clearMembers(const QByteArray &collection)
@@ -666,15 +749,15 @@ void DictObject::clearMembers(const QByteArray &collection)
     const int c = collectionIndex(collection);
     if (c < 0)
         return;
-    FMembers[size_t(c)].clear();
-    FMembersDirty[size_t(c)] = true;
+    collectionAt(size_t(c)).clear();
+    setMembersDirty(size_t(c), true);
 }
 
 DictObjectP DictObject::member(const QByteArray &collection, const QByteArray &name) const
 {
     if (const auto *list = membersIfAny(collection))
         for (const DictObjectP &m : *list)
-            if (m->FName == name)
+            if (m->nameView() == name)
                 return m;
     return nullptr;
 }
@@ -683,19 +766,19 @@ QByteArray DictObject::parameter(const QByteArray &name) const
 {
     if (name.isEmpty())
         return {};
-    return FParameters.value(collation::encode({name})).second;
+    return rareOrNone().parameters.value(collation::encode({name})).second;
 }
 
 bool DictObject::hasParameter(const QByteArray &name) const
 {
-    return !name.isEmpty() && FParameters.contains(collation::encode({name}));
+    return !name.isEmpty() && rareOrNone().parameters.contains(collation::encode({name}));
 }
 
 void DictObject::setParameter(const QByteArray &name, const QByteArray &value)
 {
     if (name.isEmpty())
         return;
-    FParameters.insert(collation::encode({name}), {name, value});
+    rare().parameters.insert(collation::encode({name}), {name, value});
     FParametersDirty = true;
 }
 
@@ -703,25 +786,27 @@ void DictObject::removeParameter(const QByteArray &name)
 {
     if (name.isEmpty())
         return;
-    FParametersDirty = FParameters.remove(collation::encode({name})) > 0 || FParametersDirty;
+    FParametersDirty = (FRare && FRare->parameters.remove(collation::encode({name})) > 0) || FParametersDirty;
 }
 
 void DictObject::clearParameters()
 {
-    FParameters.clear();
+    if (FRare)
+        FRare->parameters.clear();
     FParametersDirty = true;
 }
 
 QByteArray DictObject::nextParameter(const QByteArray &name) const
 {
-    auto it = name.isEmpty() ? FParameters.constBegin() : FParameters.upperBound(collation::encode({name}));
-    return it == FParameters.constEnd() ? QByteArray() : it.value().first;
+    const auto &parameters = rareOrNone().parameters;
+    auto it = name.isEmpty() ? parameters.constBegin() : parameters.upperBound(collation::encode({name}));
+    return it == parameters.constEnd() ? QByteArray() : it.value().first;
 }
 
 QByteArray DictObject::unreadableLine(const QByteArray &stream) const
 {
     const Stream *s = kind().stream(stream);
-    return s ? FUnreadable.value(s->node) : QByteArray();
+    return s ? rareOrNone().unreadable.value(s->node) : QByteArray();
 }
 
 std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
@@ -729,7 +814,7 @@ std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
     const Stream *s = kind().stream(name);
     if (!s)
         return nullptr;
-    std::shared_ptr<StreamData> &d = FStreams[s->node];
+    std::shared_ptr<StreamData> &d = rare().streams[s->node];
     if (!d)
         d = std::make_shared<StreamData>();
     return d;
@@ -737,7 +822,7 @@ std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
 
 void DictObject::setSqlBinding(const DictObjectP &binding)
 {
-    FSqlBinding = binding;
+    rare().sqlBinding = binding;
     if (binding)
         binding->FParent = FSelf;
 }
@@ -745,49 +830,49 @@ void DictObject::setSqlBinding(const DictObjectP &binding)
 QByteArray DictObject::ownerName(KindId owner) const
 {
     if (owner == FKind)
-        return FName;
+        return name();
     if (auto p = parent())
         return p->ownerName(owner);
-    if (FIdPath.isEmpty())
+    if (rareOrNone().idPath.isEmpty())
         return {};
     if (owner == KindId::Class)
-        return FIdPath[0];
-    const QList<KindId> chain = ownerChain(FKind, int(FIdPath.size()));
-    for (int i = 0; i < chain.size() && i + 1 < FIdPath.size(); ++i)
+        return rareOrNone().idPath[0];
+    const QList<KindId> chain = ownerChain(FKind, int(rareOrNone().idPath.size()));
+    for (int i = 0; i < chain.size() && i + 1 < rareOrNone().idPath.size(); ++i)
         if (chain[i] == owner)
-            return FIdPath[i + 1];
+            return rareOrNone().idPath[i + 1];
     return {};
 }
 
 QList<QByteArray> DictObject::nodePath() const
 {
     if (FKind == KindId::Class)
-        return pathOf(FKind, {}, FName);
+        return pathOf(FKind, {}, name());
     if (auto p = parent()) {
         QList<QByteArray> path = p->nodePath();
-        if (path.isEmpty() || FName.isEmpty())
+        if (path.isEmpty() || nameView().isEmpty())
             return {};
         if (FKind == KindId::StorageSQL)
             return path;
         return path << letterOf(p->FKind, FKind) << storageKey();
     }
-    return pathOf(FKind, FIdPath, FName);
+    return pathOf(FKind, rareOrNone().idPath, name());
 }
 
 QByteArray DictObject::storageKey() const
 {
     auto p = parent();
     if (FKind != KindId::UDLText || !p)
-        return FName;
+        return name();
     int same = 0;
-    for (const auto &list : p->FMembers)
+    for (const auto &list : p->memberLists())
         for (const DictObjectP &m : list) {
             if (m.get() == this)
-                return udlTextKey(FName, same);
-            if (m->FKind == KindId::UDLText && m->FName == FName)
+                return udlTextKey(name(), same);
+            if (m->FKind == KindId::UDLText && m->nameView() == nameView())
                 ++same;
         }
-    return FName;
+    return name();
 }
 
 QByteArray DictObject::udlTextKey(const QByteArray &name, int before)
@@ -804,8 +889,8 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
         return status::ok(); // written with the class that it is inserted into
     Store &store = ctx.store;
     const QByteArray &ns = ctx.nameSpace;
-    if (FKind == KindId::Class && FFresh && classDefined(store, ns, FName))
-        return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + FName);
+    if (FKind == KindId::Class && FFresh && classDefined(store, ns, name()))
+        return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + name());
     if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
         return sc;
     const bool created = FFresh;
@@ -825,9 +910,9 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
 
 QByteArray DictObject::checkName() const
 {
-    if (FKind == KindId::Class && !isValidClassName(FName))
-        return status::error(5001, "Invalid class name '" + FName + "'");
-    if (FName.isEmpty())
+    if (FKind == KindId::Class && !isValidClassName(name()))
+        return status::error(5001, "Invalid class name '" + name() + "'");
+    if (nameView().isEmpty())
         return status::error(5659, "Property 'Name' required");
     return status::ok();
 }
@@ -835,9 +920,9 @@ QByteArray DictObject::checkName() const
 QByteArray DictObject::checkCaseTwin(Context &ctx) const
 {
     if (FKind == KindId::Class && FFresh)
-        if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, FName); !twin.isEmpty())
+        if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, name()); !twin.isEmpty())
             return status::error(
-                5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin + "'");
+                5805, "Class name '" + name() + "' differs only in letter case from the class '" + twin + "'");
     return status::ok();
 }
 
@@ -864,25 +949,25 @@ QByteArray DictObject::beginWrite(Context &ctx)
         return sc;
     if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
         return sc;
-    ctx.store.kill(ctx.nameSpace, DefinitionGlobal, key({FName}));
+    ctx.store.kill(ctx.nameSpace, DefinitionGlobal, key({name()}));
     return status::ok();
 }
 
 bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore)
 {
     const int c = collectionFor(collection, member);
-    if (c < 0 || member->FName.isEmpty())
+    if (c < 0 || member->nameView().isEmpty())
         return false;
     const QByteArray storedAs =
-        member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore) : member->FName;
-    member->writeFull(ctx, {FName, kind().collections[size_t(c)].letter, storedAs});
+        member->FKind == KindId::UDLText ? udlTextKey(member->name(), sameNamedBefore) : member->name();
+    member->writeFull(ctx, nodePath() << kind().collections[size_t(c)].letter << storedAs);
     return true;
 }
 
 void DictObject::endWrite(Context &ctx)
 {
-    writeFull(ctx, {FName});
-    touch(ctx, FName, true);
+    writeFull(ctx, {name()});
+    touch(ctx, name(), true);
 }
 
 void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
@@ -898,19 +983,21 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
     FValues.forEach([&](int node, QByteArrayView value) {
+        if (node == NameNode)
+            return;
         put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
     });
-    for (const auto &p : std::as_const(FParameters))
+    for (const auto &p : rareOrNone().parameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
-    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
+    for (auto it = rareOrNone().streams.constBegin(); it != rareOrNone().streams.constEnd(); ++it)
         writeStream(ctx, path, it.key(), it.value()->text);
     const Kind &k = kind();
-    for (size_t c = 0; c < FMembers.size(); ++c)
+    for (size_t c = 0; c < memberLists().size(); ++c)
         for (const DictObjectP &m : FMembers[c])
-            if (!m->FName.isEmpty())
+            if (!m->nameView().isEmpty())
                 m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->storageKey()});
-    if (FSqlBinding) {
-        FSqlBinding->writeFull(ctx, path);
+    if (rareOrNone().sqlBinding) {
+        rareOrNone().sqlBinding->writeFull(ctx, path);
         FValues.insert(SqlBindingNode, "1");
         put(path + QList<QByteArray>{QByteArray::number(SqlBindingNode)}, "1");
     }
@@ -927,7 +1014,7 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             s.append(m);
         return key(s);
     };
-    for (int n : FDirty) {
+    for (int n : rareOrNone().dirty) {
         if (const std::optional<QByteArrayView> value = FValues.find(n))
             store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), value->toByteArray());
         else
@@ -935,10 +1022,10 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
     }
     if (FParametersDirty) {
         store.kill(ns, DefinitionGlobal, sub({"P"}));
-        for (const auto &p : std::as_const(FParameters))
+        for (const auto &p : rareOrNone().parameters)
             store.set(ns, DefinitionGlobal, sub({"P", p.first}), p.second);
     }
-    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it) {
+    for (auto it = rareOrNone().streams.constBegin(); it != rareOrNone().streams.constEnd(); ++it) {
         if (!it.value()->dirty)
             continue;
         store.kill(ns, DefinitionGlobal, sub({QByteArray::number(it.key())}));
@@ -946,18 +1033,18 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
         it.value()->dirty = false;
     }
     const Kind &k = kind();
-    for (size_t c = 0; c < FMembers.size(); ++c) {
+    for (size_t c = 0; c < memberLists().size(); ++c) {
         const QByteArray letter = k.collections[c].letter;
-        if (FMembersDirty[c]) {
+        if (membersDirty(c)) {
             store.kill(ns, DefinitionGlobal, sub({letter}));
             for (const DictObjectP &m : FMembers[c])
-                if (!m->FName.isEmpty())
+                if (!m->nameView().isEmpty())
                     m->writeFull(ctx, path + QList<QByteArray>{letter, m->storageKey()});
-            FMembersDirty[c] = false;
+            setMembersDirty(c, false);
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
-            if (m->FName.isEmpty() || !m->hasChanges())
+            if (m->nameView().isEmpty() || !m->hasChanges())
                 continue;
             steps::step();
             const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};
@@ -969,47 +1056,50 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             }
         }
     }
-    if (FSqlBinding) {
-        if (FSqlBinding->FFresh)
-            FSqlBinding->writeFull(ctx, path);
+    if (rareOrNone().sqlBinding) {
+        if (rareOrNone().sqlBinding->FFresh)
+            rareOrNone().sqlBinding->writeFull(ctx, path);
         else
-            FSqlBinding->writeChanges(ctx, path);
+            rareOrNone().sqlBinding->writeChanges(ctx, path);
         FValues.insert(SqlBindingNode, "1");
         store.set(ns, DefinitionGlobal, sub({QByteArray::number(SqlBindingNode)}), "1");
     }
-    FDirty.clear();
+    if (FRare)
+        FRare->dirty.clear();
     FParametersDirty = false;
     FFresh = false;
 }
 
 bool DictObject::hasChanges() const
 {
-    if (FFresh || FParametersDirty || !(FDirty.begin() == FDirty.end()))
+    if (FFresh || FParametersDirty || !(rareOrNone().dirty.begin() == rareOrNone().dirty.end()))
         return true;
-    if (std::any_of(FStreams.begin(), FStreams.end(), [](const auto &stream) { return stream->dirty; }))
+    if (std::any_of(rareOrNone().streams.begin(), rareOrNone().streams.end(),
+                    [](const auto &stream) { return stream->dirty; }))
         return true;
-    if (std::find(FMembersDirty.begin(), FMembersDirty.end(), true) != FMembersDirty.end())
+    if (FMembersDirty != 0)
         return true;
-    for (const auto &list : FMembers)
+    for (const auto &list : memberLists())
         for (const DictObjectP &m : list)
             if (m->hasChanges())
                 return true;
-    return FSqlBinding && FSqlBinding->hasChanges();
+    return rareOrNone().sqlBinding && rareOrNone().sqlBinding->hasChanges();
 }
 
 void DictObject::clearChanges()
 {
-    FDirty.clear();
+    if (FRare)
+        FRare->dirty.clear();
     FParametersDirty = false;
-    for (const auto &s : std::as_const(FStreams))
+    for (const auto &s : rareOrNone().streams)
         s->dirty = false;
-    std::fill(FMembersDirty.begin(), FMembersDirty.end(), false);
+    FMembersDirty = 0;
     FFresh = false;
-    for (auto &list : FMembers)
+    for (auto &list : memberLists())
         for (const DictObjectP &m : list)
             m->clearChanges();
-    if (FSqlBinding)
-        FSqlBinding->clearChanges();
+    if (rareOrNone().sqlBinding)
+        rareOrNone().sqlBinding->clearChanges();
 }
 
 namespace {

@@ -20,8 +20,10 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -48,9 +50,10 @@ struct Context
 ObjectFactory plainFactory();
 
 // The keywords a definition sets itself, by node, packed in node order into one block sized to
-// them (node, length, bytes, ...): a definition sets a few (a member two or three, a class a few
-// dozen), which a walk through the block finds as fast as a hash table would, at a fraction of
-// its memory (a class of a hundred thousand members holds them all until it is saved).
+// them (node and length, each in as few bytes as it needs, then the value's bytes, ...): a
+// definition sets a few (a member two or three, a class a few dozen), which a walk through the
+// block finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
+// thousand members holds them all until it is saved).
 class NodeValues
 {
 public:
@@ -75,7 +78,11 @@ private:
     // Puts `replacement` in place of the bytes from `from` to `to`.
     void splice(qsizetype from, qsizetype to, const std::vector<char> &replacement);
 
-    std::vector<char> FBlock;
+    // The bytes of the records, after the block's first int that holds their number.
+    qsizetype size() const;
+    const char *data() const;
+
+    std::unique_ptr<char[]> FBlock; // none while the definition sets no keyword
 };
 
 // Nodes in order, each once: the keywords changed since the definition was read or saved.
@@ -108,7 +115,7 @@ public:
 
     KindId kindId() const { return FKind; }
     const Kind &kind() const { return dictionary::kind(FKind); }
-    QByteArray name() const { return FName; }
+    QByteArray name() const { return FValues.value(NameNode); }
     void setName(const QByteArray &name);
 
     // Keywords, collections and streams by property name (old names included).
@@ -135,7 +142,7 @@ public:
     void clearParameters();
     // The name after `name` (from the start when empty), empty at the end.
     QByteArray nextParameter(const QByteArray &name) const;
-    int parameterCount() const { return int(FParameters.size()); }
+    int parameterCount() const { return int(rareOrNone().parameters.size()); }
 
     std::shared_ptr<StreamData> streamData(const QByteArray &name);
     // The stored line a stream's line count promises and ^oddDEF lacks (a damaged definition),
@@ -143,10 +150,10 @@ public:
     QByteArray unreadableLine(const QByteArray &stream) const;
     // The collection, parameter and stream objects handed to ObjectScript while they live,
     // so that one property answers one object. They hold the definition, not it them.
-    QHash<QByteArray, std::weak_ptr<Object>> wrappers;
+    QHash<QByteArray, std::weak_ptr<Object>> &wrappers() { return rare().wrappers; }
 
     // The storage's SQL binding on old servers.
-    DictObjectP sqlBinding() const { return FSqlBinding; }
+    DictObjectP sqlBinding() const { return rareOrNone().sqlBinding; }
     void setSqlBinding(const DictObjectP &binding);
 
     DictObjectP parent() const { return FParent.lock(); }
@@ -171,7 +178,8 @@ public:
     // status); writeMember() writes a member at its place below it, as the collection's member
     // after `sameNamedBefore` UDL texts of its name, keeping nothing of it (false when the
     // collection cannot hold it); endWrite() writes the class's own keywords, parameters and
-    // streams (members inserted into it too) and its times.
+    // streams (members inserted into it too) and its times. writeMember also writes a new member
+    // below a definition that is saved (the compiler's storage values).
     QByteArray beginWrite(Context &ctx);
     bool writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore);
     void endWrite(Context &ctx);
@@ -183,7 +191,7 @@ private:
     QByteArray checkCaseTwin(Context &ctx) const;
     // Sets the class's TimeChanged (and TimeCreated when created and it has none).
     void touch(Context &ctx, const QByteArray &cls, bool created);
-    void markDirty(int node) { FDirty.insert(node); }
+    void markDirty(int node) { rare().dirty.insert(node); }
     void writeFull(Context &ctx, const QList<QByteArray> &path);
     void writeChanges(Context &ctx, const QList<QByteArray> &path);
     void clearChanges();
@@ -194,22 +202,46 @@ private:
     // The index of the collection when it can hold the member, else -1.
     int collectionFor(const QByteArray &collection, const DictObjectP &member) const;
 
-    KindId FKind;
-    std::weak_ptr<DictObject> FSelf;
-    QByteArray FName;
-    QList<QByteArray> FIdPath; // class and owner names from the id when not in a collection
-    std::weak_ptr<DictObject> FParent;
-    bool FFresh = true; // not read from ^oddDEF and not saved yet
+    // The collection at index c of the kind, made on first use: most members have none.
+    std::vector<DictObjectP> &collectionAt(size_t c);
+    // The collections by index, none before the first is made.
+    std::span<std::vector<DictObjectP>> memberLists() const;
+    bool membersDirty(size_t c) const { return (FMembersDirty >> c) & 1U; }
+    void setMembersDirty(size_t c, bool dirty);
 
-    NodeValues FValues; // keywords the definition sets, by node
-    NodeSet FDirty;
-    std::vector<std::vector<DictObjectP>> FMembers; // by collection of the kind
-    std::vector<bool> FMembersDirty;
-    QMap<QByteArray, QPair<QByteArray, QByteArray>> FParameters; // collation key -> name, value
+    // What few definitions have (an id path, parameters, streams, an SQL binding, changed
+    // keywords, objects handed out for its properties), in a block
+    // made when the first of it is set, so that a member read with a large class carries a
+    // pointer for all of it.
+    struct Rare
+    {
+        QList<QByteArray> idPath; // class and owner names from the id when not in a collection
+        QMap<QByteArray, QPair<QByteArray, QByteArray>> parameters; // collation key -> name, value
+        QHash<int, std::shared_ptr<StreamData>> streams;
+        QHash<int, QByteArray> unreadable; // by stream node: the first missing line's reference
+        DictObjectP sqlBinding;
+        NodeSet dirty; // the keywords changed since the definition was read or saved
+        QHash<QByteArray, std::weak_ptr<Object>> wrappers;
+    };
+    Rare &rare();
+    const Rare &rareOrNone() const;
+
+    // The name is kept with the keywords, under a node no keyword has and the loader never
+    // reads, so that a member of a large class holds no string of its own.
+    static constexpr int NameNode = std::numeric_limits<int>::min();
+    QByteArrayView nameView() const { return FValues.find(NameNode).value_or(QByteArrayView()); }
+    void storeName(QByteArrayView name);
+
+    KindId FKind;
+    bool FFresh = true; // not read from ^oddDEF and not saved yet
     bool FParametersDirty = false;
-    QHash<int, std::shared_ptr<StreamData>> FStreams;
-    QHash<int, QByteArray> FUnreadable; // by stream node: the first missing line's reference
-    DictObjectP FSqlBinding;
+    quint32 FMembersDirty = 0; // a bit by collection of the kind
+    std::weak_ptr<DictObject> FSelf;
+    std::weak_ptr<DictObject> FParent;
+
+    NodeValues FValues; // keywords the definition sets, by node, and its name
+    std::unique_ptr<std::vector<DictObjectP>[]> FMembers; // by collection of the kind; none until used
+    std::unique_ptr<Rare> FRare;
 };
 
 // The class definition object registered for a kind.

@@ -529,16 +529,34 @@ TEST(DictionaryKeywordBlock, ValuesStayWholeAndInNodeOrderThroughEveryChange)
         QByteArray expected;
     };
     const std::vector<Step> steps = {
-        {"set out of order", [&] { values.insert(22, "a value"); values.insert(4, "x"); values.insert(63, "66000,1"); },
+        {"set out of order",
+         [&] {
+             values.insert(22, "a value");
+             values.insert(4, "x");
+             values.insert(63, "66000,1");
+         },
          "4=x 22=a value 63=66000,1"},
         {"longer in the middle", [&] { values.insert(22, "a much longer value than before"); },
          "4=x 22=a much longer value than before 63=66000,1"},
         {"shorter first", [&] { values.insert(4, ""); }, "4= 22=a much longer value than before 63=66000,1"},
         {"removed in the middle", [&] { EXPECT_TRUE(values.remove(22)); }, "4= 63=66000,1"},
-        {"removing what is not there", [&] { EXPECT_FALSE(values.remove(22)); EXPECT_FALSE(values.remove(99)); },
+        {"removing what is not there",
+         [&] {
+             EXPECT_FALSE(values.remove(22));
+             EXPECT_FALSE(values.remove(99));
+         },
          "4= 63=66000,1"},
         {"set after the last", [&] { values.insert(99, QByteArray("\0\1", 2)); },
          "4= 63=66000,1 99=" + QByteArray("\0\1", 2)},
+        // Nodes and lengths take more bytes past 127 and past 16383.
+        {"a node and lengths past one byte",
+         [&] {
+             values.insert(300, QByteArray(200, 'v'));
+             values.insert(63, QByteArray(70000, 'w'));
+         },
+         "4= 63=" + QByteArray(70000, 'w') + " 99=" + QByteArray("\0\1", 2) + " 300=" + QByteArray(200, 'v')},
+        {"shorter again behind a long one", [&] { values.insert(99, "z"); },
+         "4= 63=" + QByteArray(70000, 'w') + " 99=z 300=" + QByteArray(200, 'v')},
     };
     for (const Step &step : steps) {
         step.change();
@@ -546,10 +564,15 @@ TEST(DictionaryKeywordBlock, ValuesStayWholeAndInNodeOrderThroughEveryChange)
     }
     EXPECT_TRUE(values.contains(4));
     EXPECT_EQ(values.value(4), QByteArray());
-    EXPECT_EQ(values.value(63), "66000,1");
+    EXPECT_EQ(values.value(63), QByteArray(70000, 'w'));
     EXPECT_FALSE(values.contains(22));
     EXPECT_FALSE(values.find(5).has_value());
     EXPECT_EQ(values.value(1000), QByteArray());
+    for (int node : {4, 63, 99, 300})
+        EXPECT_TRUE(values.remove(node)) << node;
+    EXPECT_EQ(all(), QByteArray());
+    values.insert(7, "again");
+    EXPECT_EQ(all(), "7=again");
 }
 
 } // namespace
