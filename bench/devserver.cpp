@@ -5,6 +5,7 @@
 // temporary folder) and is reached over loopback TCP exactly as the studio reaches it.
 
 #include "devserver/lang/job.h"
+#include "devserver/limits.h"
 #include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
@@ -586,18 +587,22 @@ qint64 writeManyMembers(QFile &file)
     return file.size() - start;
 }
 
-// A class whose description is 20 MB of text.
-qint64 writeLongDescription(QFile &file)
+// A class whose description is `bytes` of text.
+qint64 writeDescription(QFile &file, qint64 bytes)
 {
     const qint64 start = file.size();
     file.write("<Class name=\"Bench.Described\"><Description><![CDATA[");
     const QByteArray line =
         QByteArray("A line of the class's description, as long as many others. ").repeated(4) + '\n';
-    while (file.size() - start < 20 * 1000 * 1000)
-        file.write(line);
+    for (qint64 left = bytes; left > 0; left -= line.size())
+        file.write(line.left(left));
     file.write("]]></Description></Class>");
     return file.size() - start;
 }
+// 20 MB: longer than a string, refused once the loader has read past the limit.
+qint64 writeLongDescription(QFile &file) { return writeDescription(file, 20 * 1000 * 1000); }
+// The longest description a class may have: one string.
+qint64 writeLongestDescription(QFile &file) { return writeDescription(file, devserver::limits::MaxStringLength); }
 
 // The long work `request` after `setup`, alone and beside the prober, with the peak memory it
 // takes over the class's text (`textBytes`).
@@ -652,8 +657,10 @@ const ClassCase ClassCases[] = {
     {"compile 100,000 members", "members.xml", writeManyMembers, true,
      "d CompileList^%apiOBJ(\"Bench.Members\",\"ck\",.r)"},
     // The studio's import always compiles ("c").
-    {"import 20 MB description", "described.xml", writeLongDescription, false,
+    {"import 20 MB description (refused)", "described.xml", writeLongDescription, false,
      "d $system.OBJ.Load(\"C:\\described.xml\",\"c\")"},
+    {"import description of the longest string", "longest.xml", writeLongestDescription, false,
+     "d $system.OBJ.Load(\"C:\\longest.xml\",\"c\")"},
 };
 
 // After the cases above, so that the idle figure is there.

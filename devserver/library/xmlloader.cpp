@@ -606,11 +606,18 @@ public:
         }
         FFrames.push_back(std::move(f));
     }
+    // A keyword is one value: one longer than a string can hold refuses the document as an
+    // attribute value of that length does, as soon as the text passes the limit (a stream's text
+    // is kept line by line and may be longer).
     void text(const QByteArray &bytes, bool isCData)
     {
         Frame &f = FFrames.back();
-        if (f.kind == Frame::Keyword || f.kind == Frame::Stream)
-            f.text.appendText(bytes, isCData);
+        if (f.kind != Frame::Keyword && f.kind != Frame::Stream)
+            return;
+        if (f.kind == Frame::Keyword && f.text.text.size() + bytes.size() > limits::MaxStringLength)
+            throw Refusal("line " + QByteArray::number(f.line) + ": the " + f.tag + " of " + FContent->name
+                          + " is longer than " + QByteArray::number(limits::MaxStringLength) + " bytes");
+        f.text.appendText(bytes, isCData);
     }
     void end()
     {

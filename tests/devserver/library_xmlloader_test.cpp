@@ -211,6 +211,48 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
     EXPECT_EQ(eval("$d(^oddDEF(\"XL.Nameless\"))"), "0");
 }
 
+// A keyword is one string: one of the longest string loads and reads back whole, in the class or
+// in a member, while one a byte longer refuses the document, naming its line, before the loader
+// holds more of it than a string; the class keeps what it had.
+TEST_F(XmlLoader, AKeywordLongerThanTheStringLimitRefusesTheDocument)
+{
+    exec("s c=##class(%Dictionary.ClassDefinition).%New(\"XL.Described\"),c.Description=\"old\" d c.%Save()");
+    const auto document = [](const QByteArray &description, bool inMember) {
+        // Split over CDATA sections and plain text, as long texts arrive.
+        const QByteArray element =
+            "<Description>" + description.left(10) + "<![CDATA[" + description.mid(10) + "]]></Description>";
+        return "<?xml version=\"1.0\"?><Export><Class name=\"XL.Described\">\n"
+            + (inMember ? "<Property name=\"P\">\n" + element + "</Property>" : element) + "</Class></Export>";
+    };
+    const struct
+    {
+        const char *label;
+        bool inMember;
+        const char *description; // read back from the class c
+    } cases[] = {
+        {"the class's description", false, "c.Description"},
+        {"a property's description", true, "c.Properties.GetAt(1).Description"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray lines = load(document(QByteArray(3641143, 'd') + 'z', c.inMember), *job);
+        ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.left(400).constData();
+        exec("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Described\"),d=" + QByteArray(c.description));
+        EXPECT_EQ(eval("$l(d)_\"|\"_$e(d,$l(d))_\"|\"_$l($tr(d,\"d\"))"), "3641144|z|1");
+
+        exec("k ^oddDEF(\"XL.Described\") "
+             "s c=##class(%Dictionary.ClassDefinition).%New(\"XL.Described\"),c.Description=\"old\" d c.%Save()");
+        lines = load(document(QByteArray(3641145, 'd'), c.inMember), *job);
+        EXPECT_TRUE(
+            lines.contains(QByteArray("line ") + (c.inMember ? "3" : "2")
+                           + ": the Description of XL.Described is longer than 3641144 bytes; nothing was loaded"))
+            << lines.left(400).constData();
+        EXPECT_TRUE(lines.contains("Load finished with 1 error(s).")) << lines.left(400).constData();
+        EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Described\").Description"), "old");
+        EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Described\").Properties.Count()"), "0");
+    }
+}
+
 // A class is written as it is read, member by member; a document refused after it gives the class
 // up with everything else the load wrote, and leaves what the request wrote before the load and
 // the class the document would have replaced.
