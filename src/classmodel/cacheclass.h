@@ -159,7 +159,20 @@ public:
     // the answers (ForgetFormAnswers), as the server's may change with its definition.
     bool FormAnswer(TFormQuestion Question,
                     const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
-    void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
+    void ForgetFormAnswers()
+    {
+        FFormAnswers[0] = FFormAnswers[1] = std::nullopt;
+        FFormAnswersSuper.reset();
+    }
+    // The answers follow the class's inheritance. After a whole read the kept answers are those of
+    // the definition read, whose Super the class now holds; after a write they still hold when
+    // the Super written is that one, and are forgotten otherwise.
+    void FormAnswersRead() { FFormAnswersSuper = Super; }
+    void FormAnswersWritten()
+    {
+        if (FFormAnswersSuper != Super)
+            ForgetFormAnswers();
+    }
 
     // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
     // in "#if 0" / "#endif".
@@ -178,4 +191,5 @@ private:
     void AppendContentOf(const TCacheClass &Source);
 
     std::optional<bool> FFormAnswers[2]; // by TFormQuestion
+    std::optional<QByteArray> FFormAnswersSuper; // the Super the kept answers were given for
 };

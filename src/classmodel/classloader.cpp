@@ -160,6 +160,7 @@ bool TClassLoader::Load(bool keywordsOnly)
         ExtractDesignLines();
         C.HoldsForm = true;
     }
+    C.FormAnswersRead();
     return true;
 }
 

@@ -67,10 +67,10 @@ bool TClassSaver::Save()
     if (!C.ServerName.isEmpty())
         CheckClassName(C.ServerName);
 
-    // The server's answers are asked afresh and forgotten once the save is over: the definition
-    // written may change them.
-    C.ForgetFormAnswers();
-    const auto forget = qScopeGuard([this] { C.ForgetFormAnswers(); });
+    // The answers are about the definition the server holds before the write: those kept since
+    // the class's read are that definition's, and only a class without them asks. Once the save
+    // is over they are kept only when the definition written inherits as the one read.
+    const auto forget = qScopeGuard([this] { C.FormAnswersWritten(); });
     const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> {
         return R.GetValue(expression);
     };

@@ -40,10 +40,10 @@ TObjectLocks::TObjectLocks(TMConnect &connection) : FConnection(connection) {}
 bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind == TObjectKind::Class) {
+        // The answer stays in the job's variable until the next lock sets it again: killing it
+        // would cost every lock a round trip more.
         FConnection.Execute("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
-        const QByteArray granted = FConnection.GetValue("lockresult");
-        FConnection.KillVar("lockresult");
-        return granted == "1";
+        return FConnection.GetValue("lockresult") == "1";
     }
     if (IsRoutineKind(Kind))
         return FConnection.GetValue("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";

@@ -95,8 +95,7 @@ TEST_F(Scripted, ClassListEndsOnAnErrorAndSaysSo)
 TEST_F(Scripted, ServerLocksOfEachKind)
 {
     const QList<Step> script = OkStep("x", {"Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T"})
-        + ValueStep("lockresult", "0") + OkStep("k", {"lockresult"})
-        + ValueStep("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
+        + ValueStep("lockresult", "0") + ValueStep("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
         + ValueStep("##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",1)", "1")
         + OkStep("x", {"Lock -^oddDEF(\"Demo.Person\")"})
         + OkStep("x", {"d ##class(%Routine).LockRoutine(\"A\"\"B.MAC\",0)"})
@@ -203,8 +202,7 @@ TEST_F(Scripted, HookRoutineNamesAreCheckedBeforeAnythingIsSent)
 TEST_F(Scripted, FirstChangeRefusedByTheServerLockUndoesAndTells)
 {
     const QList<Step> script = ValueStep("$d(^rMAC(\"KestrinHooks\"))", "0")
-        + OkStep("x", {"Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T"}) + ValueStep("lockresult", "0")
-        + OkStep("k", {"lockresult"});
+        + OkStep("x", {"Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T"}) + ValueStep("lockresult", "0");
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
         int undone = 0;

@@ -463,3 +463,41 @@ TEST_F(MainFormClassesTest, ACompilerMessageNamingAMemberSelectsIt)
     EXPECT_EQ(form.Explorer().Selected(), name);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
+
+// Going to a class already shown (the hierarchy's double click) marks it to be read again on its
+// next selection: its member rows go with the copy they showed, so none is left to be clicked
+// while the read would replace it. Selected again, the class is read and its members are back.
+TEST_F(MainFormClassesTest, GoingToAShownClassLeavesNoRowOfTheCopyItReadsAgain)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenMemberInWindow(form, "Demo.Person", ckProperty, "Name"), nullptr);
+    auto *toggle = form.findChild<QAction *>(QStringLiteral("miHierarchy"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    THierarchyView &hierarchy = form.MemberArea().Hierarchy();
+    ASSERT_GE(hierarchy.topLevelItemCount(), 1);
+    QTreeWidgetItem *shown = hierarchy.topLevelItem(0);
+    ASSERT_EQ(shown->text(0), QStringLiteral("Demo.Person"));
+    emit hierarchy.itemDoubleClicked(shown, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TCacheClass *person = form.Explorer().FindLoadedClass("Demo.Person");
+    ASSERT_NE(person, nullptr);
+    EXPECT_FALSE(person->Loaded);
+
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
+    const auto rows = [tree](const char *caption) {
+        return tree->findItems(QString::fromLatin1(caption), Qt::MatchExactly | Qt::MatchRecursive);
+    };
+    EXPECT_TRUE(rows("DOB").isEmpty());
+    ASSERT_EQ(rows("Demo.Person").size(), 1);
+    QTreeWidgetItem *classRow = rows("Demo.Person").first();
+    ASSERT_GE(classRow->childCount(), 1);
+    tree->setCurrentItem(classRow->child(0));
+    tree->setCurrentItem(classRow);
+    EXPECT_TRUE(person->Loaded);
+    ASSERT_EQ(rows("DOB").size(), 1);
+    tree->setCurrentItem(rows("DOB").first());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NE(form.Explorer().Selected(), nullptr);
+    EXPECT_EQ(form.Explorer().Selected()->Text, QByteArray("DOB"));
+}

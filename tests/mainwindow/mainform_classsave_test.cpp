@@ -23,7 +23,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace mainformtest;
 
@@ -67,6 +71,18 @@ QListWidgetItem *CheckListItem(TMainForm &form, const char *list, const char *it
     const QList<QListWidgetItem *> found =
         box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly) : QList<QListWidgetItem *>();
     return found.value(0);
+}
+
+// Opens Demo.Person's property DOB in the window and types a type over its own, as a user does:
+// the class's node, or null when the page could not be reached.
+TClassNode *TypeOverTheTypeOfDOB(TMainForm &form, const QString &typeName)
+{
+    TClassNode *property = OpenMemberInWindow(form, "Demo.Person", ckProperty, "DOB");
+    auto *type = PageControl<QComboBox>(form, "TypeCB");
+    if (!property || !type || !type->lineEdit())
+        return nullptr;
+    TypeOver(type->lineEdit(), typeName);
+    return ClassNodeOf(property);
 }
 
 } // namespace
@@ -324,13 +340,8 @@ TEST_F(MainFormClassSave, TheClassesTabLeadsFromTheDesignPageToTheBasicPage)
 TEST_F(MainFormClassSave, ASaveAfterATypeChangeAsksForTheHookRoutineOnce)
 {
     TMainForm form(connection, vr);
-    TClassNode *property = OpenMemberInWindow(form, "Demo.Person", ckProperty, "DOB");
-    ASSERT_NE(property, nullptr);
-    TClassNode *node = ClassNodeOf(property);
-    auto *type = PageControl<QComboBox>(form, "TypeCB");
-    ASSERT_NE(type, nullptr);
-    ASSERT_NE(type->lineEdit(), nullptr);
-    TypeOver(type->lineEdit(), QStringLiteral("%Library.Integer"));
+    TClassNode *node = TypeOverTheTypeOfDOB(form, QStringLiteral("%Library.Integer"));
+    ASSERT_NE(node, nullptr);
 
     testsupport::SentLog log;
     SaveByKeys(form);
@@ -340,6 +351,47 @@ TEST_F(MainFormClassSave, ASaveAfterATypeChangeAsksForTheHookRoutineOnce)
     EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Person\",\"a\",\"DOB\",5))"), "%Library.Integer");
     EXPECT_EQ(sent.count("$d(^rMAC(\"KestrinHooks\"))"), 1) << sent.constData();
     EXPECT_FALSE(sent.contains("$zdt")) << sent.constData();
+}
+
+// Ctrl+S after one property's type changed sends a few requests: the hook routine asked once,
+// the lock's answer read without a kill, the form answers kept from the class's read, and no
+// request twice but the stamp's. The first load of the type class (its superclasses
+// with it) is the type's, not the save's. The change is read back over the wire.
+TEST_F(MainFormClassSave, ASaveAfterATypeChangeSendsFewRequestsAndNoneTwice)
+{
+    TMainForm form(connection, vr);
+    const QByteArray typeClass = "Demo.Phone";
+    TClassNode *node = TypeOverTheTypeOfDOB(form, QString::fromLatin1(typeClass));
+    ASSERT_NE(node, nullptr);
+    const TCacheClass *held = form.Explorer().FindLoadedClass(typeClass);
+    ASSERT_FALSE(held && held->Loaded) << "the type class is not loaded before the save";
+
+    testsupport::SentLog log;
+    SaveByKeys(form);
+    const QByteArrayList sent = log.Take();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*node->Data.Class));
+    EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Person\",\"a\",\"DOB\",5))"), typeClass);
+
+    // A load reads a class through its object variable and asks for its protection.
+    const auto readsAnotherClass = [](const QByteArray &line) {
+        return (line.contains("CClass") && !line.contains("CClassDemoaPerson"))
+            || (line.contains("CheckProtect^") && !line.contains("\"Demo.Person\""));
+    };
+    QByteArrayList own;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(own),
+                 [&](const QByteArray &line) { return !readsAnotherClass(line); });
+    EXPECT_LT(own.size(), sent.size()) << "the type class was read by the save's redisplay";
+    EXPECT_LE(own.size(), 9) << own.join('\n').constData();
+    // The one request sent twice is the stamp: read before the write, for the check that nobody
+    // else saved the class, and after it, for the stamp the write gave.
+    const QByteArray stamp = "##class(%RoutineMgr).TS(\"Demo.Person.cls\")";
+    EXPECT_EQ(std::count_if(own.begin(), own.end(), [&](const QByteArray &line) { return line.endsWith(stamp); }), 2)
+        << own.join('\n').constData();
+    QByteArrayList others;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(others),
+                 [&](const QByteArray &line) { return !line.endsWith(stamp); });
+    EXPECT_EQ(QSet<QByteArray>(others.begin(), others.end()).size(), others.size()) << sent.join('\n').constData();
 }
 
 // An XData block records no undo entry: a line typed into its content still makes the class

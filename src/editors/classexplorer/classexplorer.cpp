@@ -312,9 +312,13 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
     if (TClassNode *node = FTree.FindCaption(name)) {
         Select(node);
         SetCurrentClassNode(FSelected);
-        // Read again on its next selection, unless it holds changes that a reload would drop.
-        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !ClassModified(*cls))
+        // Read again on its next selection, unless it holds changes that a reload would drop. Its
+        // member rows go with the copy they showed: a row selected before that read would show the
+        // old copy, and the read replaces the rows under it.
+        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !ClassModified(*cls)) {
             cls->Loaded = false;
+            FTree.FillClassNode(node, false);
+        }
         return true;
     }
     TCacheClass *cls = FindLoadedClass(name);

@@ -290,7 +290,7 @@ TClassNode *TClassTree::FindGroup(TClassNode *ClassNode, quint8 GroupKind) const
 
 // ---------------------------------------------------------------- filling
 
-void TClassTree::FillClassNode(TClassNode *ClassNode)
+void TClassTree::FillClassNode(TClassNode *ClassNode, bool Members)
 {
     if (!ClassNode || !ClassNode->Data.Class)
         return;
@@ -304,6 +304,10 @@ void TClassTree::FillClassNode(TClassNode *ClassNode)
     if (!c->Super.isEmpty())
         for (int i = 0; i < 4; ++i)
             AddClassTreeNode(groups[i], c, 6, quint8(ckInheritedProperties + i));
+    if (!Members) {
+        EndUpdate();
+        return;
+    }
     for (TCacheProperty &p : c->Properties)
         AddClassTreeNode(groups[0], c, 5, ckProperty, &p);
     for (TCacheMethod &m : c->Methods)

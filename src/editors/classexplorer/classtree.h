@@ -145,7 +145,8 @@ public:
     TClassNode *FindGroup(TClassNode *ClassNode, quint8 GroupKind) const;
 
     // ---- Filling from the model
-    void FillClassNode(TClassNode *ClassNode);
+    // The class's groups and, unless Members is false (a copy to be read again), its members.
+    void FillClassNode(TClassNode *ClassNode, bool Members = true);
     void SyncClassNode(TClassNode *ClassNode);
     // Re-sorts every sibling list by caption ignoring case (locale order of the lower-cased text).
     void SortTree();
