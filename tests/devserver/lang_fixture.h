@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace langtest {
@@ -98,5 +99,23 @@ protected:
     std::unique_ptr<devserver::Job> job;
     RecordingOutput out;
 };
+
+// What another job read of a global while one long request replaced it, each answer the global's
+// top value, "/" and its last subscript, read in that order in one request: the old state, then
+// the new one, never a part of the new one. A reading request may be handed the server lock
+// between its two reads, so one answer may straddle the replacement (the old top, the new last
+// subscript); the answers never go back.
+inline void ExpectOldThenWhole(const QList<QByteArray> &seen, const QByteArray &oldTop, const QByteArray &oldLast,
+                               const QByteArray &newTop, const QByteArray &newLast)
+{
+    const QByteArray old = oldTop + "/" + oldLast, straddle = oldTop + "/" + newLast, whole = newTop + "/" + newLast;
+    int state = 0;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        const int now = seen[i] == old ? 0 : seen[i] == straddle ? 1 : seen[i] == whole ? 2 : -1;
+        EXPECT_NE(now, -1) << "answer " << i << " saw part of the request: " << seen[i].constData();
+        EXPECT_GE(now, state) << "answer " << i << " went back to the old state: " << seen[i].constData();
+        state = std::max(state, now);
+    }
+}
 
 } // namespace langtest

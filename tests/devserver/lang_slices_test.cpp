@@ -13,6 +13,7 @@
 
 using namespace devserver;
 using langtest::LangFixture;
+using langtest::ExpectOldThenWhole;
 using langtest::RecordingOutput;
 
 namespace {
@@ -156,9 +157,7 @@ TEST_F(LangSlices, JobsServedBetweenSlicesSeeNoneOfALongRequestUntilItEnds)
     busy.get();
     // Answers before the request ended (the old store) and after it (all of it), in that order.
     EXPECT_TRUE(whileBusy.contains("old/0")) << "no other request was served while the long one ran";
-    const qsizetype firstNew = seen.indexOf("/60000");
-    for (qsizetype i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], firstNew < 0 || i < firstNew ? "old/0" : "/60000") << i;
+    ExpectOldThenWhole(seen, "old", "0", "", "60000");
     EXPECT_EQ(eval("$g(^W)_\"/\"_$o(^W(\"\"),-1)"), "/60000");
     // And so does a reader of the database after a restart.
     EXPECT_EQ(Store(dir.path()).get("USER", "W", collation::encode({"60000"})).value_or("<none>"), "60000");

@@ -11,6 +11,7 @@
 #include <future>
 
 using namespace devserver;
+using langtest::ExpectOldThenWhole;
 using langtest::RecordingOutput;
 
 namespace {
@@ -156,9 +157,7 @@ TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
     EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
     EXPECT_TRUE(whileLoading.contains("old/")) << "no other request was served while the document loaded";
     const QByteArray whole = "/" + QByteArray::number(Nodes);
-    const qsizetype firstNew = seen.indexOf(whole);
-    for (qsizetype k = 0; k < seen.size(); ++k)
-        EXPECT_EQ(seen[k], firstNew < 0 || k < firstNew ? "old/" : whole) << k;
+    ExpectOldThenWhole(seen, "old", "", "", QByteArray::number(Nodes));
     EXPECT_EQ(eval("$g(^XLBig)_\"/\"_$o(^XLBig(\"\"),-1)"), whole);
 }
 
