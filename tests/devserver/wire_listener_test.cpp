@@ -430,7 +430,7 @@ TEST_F(ListenerTest, SlowUsersLogOnWhileStrangersCycleSocketsFromOtherAddresses)
     std::vector<std::thread> strangers;
     for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
         strangers.emplace_back([&, from] {
-            std::vector<std::unique_ptr<RawClient>> sockets(size_t(limits::MaxPreLogonPerAddress));
+            std::vector<std::unique_ptr<RawClient>> sockets(static_cast<size_t>(limits::MaxPreLogonPerAddress));
             while (!stop) {
                 for (auto &c : sockets) {
                     char byte;
