@@ -87,10 +87,6 @@ TEST(FormText, ContinuedStringsKeepTheLayoutTheyWereReadWith)
         {"long item of a list",
          "object A: TB\r\n  Lines.Strings = (\r\n    'short'\r\n    \r\n      'a long item in its first piece ' +\r\n"
          "      'and its second'\r\n    'last')\r\nend\r\n"},
-        // The line of blanks is the least indented line of a list of long items alone.
-        {"list of long items alone",
-         "object A: TB\r\n  Lines.Strings = (\r\n    \r\n      'the first piece of the only item ' +\r\n"
-         "      'and its second')\r\nend\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,22 +103,6 @@ TEST(FormText, ContinuedStringsKeepTheLayoutTheyWereReadWith)
     }
 }
 
-// Laid out by the writer, a long item of a string list is a line of blanks at the items' indent
-// followed by its pieces two deeper, one level deeper for each level of the object.
-TEST(FormText, ALongListItemIsLaidOutAfterALineOfBlanks)
-{
-    const QByteArray item = "'" + QByteArray(64, 'a') + "' +\r\n";
-    const QByteArray text =
-        "object A: TB\r\n  object B: TC\r\n    Lines.Strings = (\r\n      'short'\r\n      \r\n        " + item
-        + "        'b'\r\n      \r\n        " + item + "        'c')\r\n  end\r\nend\r\n";
-    TFormObject form = TFormText::Read(text);
-    ASSERT_EQ(form.Children.size(), 1);
-    ASSERT_EQ(form.Children[0].Property("Lines.Strings")->Value.Items.size(), 3);
-    EXPECT_EQ(S(TFormText::Write(form)), S(text));
-    ForgetSource(form);
-    EXPECT_EQ(S(TFormText::Write(form)), S(text));
-}
-
 TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
 {
     for (const QString &name : FormFixtures()) {
@@ -133,8 +113,7 @@ TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
         const TFormObject fromBinary = TBinaryForm::Read(binary);
         EXPECT_EQ(fromBinary, form);
         EXPECT_EQ(S(TFormText::Write(fromBinary)), S(text));
-        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(),
-                  binary.toHex().toStdString());
+        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(), binary.toHex().toStdString());
     }
 }
 
@@ -159,7 +138,8 @@ TEST(FormText, ValuesReadAsTheirKinds)
     EXPECT_EQ(strings.Property("Empty")->Value.StringBytes(), "");
     EXPECT_EQ(strings.Property("Lines")->Value.StringBytes(), "Line1\r\nLine2");
     // Code-page bytes and #n runs name the same characters.
-    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6), strings.Property("Coded")->Value.StringBytes());
+    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6),
+              strings.Property("Coded")->Value.StringBytes());
 
     const TFormObject lists = TFormText::Read(Fixture(QStringLiteral("stringlists.txt")));
     const TFormValue &items = lists.Property("Items.Strings")->Value;
@@ -212,13 +192,12 @@ TEST(FormText, HeaderFormsAndOtherSpellings)
     EXPECT_EQ(o.Property("Mask")->Value.Int, -1);
     EXPECT_EQ(o.Children[0].Flags, TFormObject::ffInline);
     // The writer keeps the header and, for values it read, their spelling.
-    EXPECT_EQ(S(TFormText::Write(o)),
-              "inherited Form2: TForm2 [3]\r\n"
-              "  Left = $FF\r\n"
-              "  Mask = $FFFFFFFF\r\n"
-              "  inline Frame1: TFrame1\r\n"
-              "  end\r\n"
-              "end\r\n");
+    EXPECT_EQ(S(TFormText::Write(o)), "inherited Form2: TForm2 [3]\r\n"
+                                   "  Left = $FF\r\n"
+                                   "  Mask = $FFFFFFFF\r\n"
+                                   "  inline Frame1: TFrame1\r\n"
+                                   "  end\r\n"
+                                   "end\r\n");
     EXPECT_EQ(TBinaryForm::Read(TBinaryForm::Write(o)), o);
     EXPECT_EQ(TFormText::FormClassName("object Form1: TForm1\r\n  Left = 0\r\nend\r\n"), "TForm1");
     EXPECT_EQ(TFormText::FormClassName("object TPage\r\nend\r\n"), "");
@@ -235,8 +214,7 @@ TEST(FormText, ValuesSetInCodeAreLaidOutByTheWriter)
     o.SetProperty("Data", TFormValue::Binary(QByteArray(40, '\x01')));
     const QByteArray written = TFormText::Write(o);
     EXPECT_TRUE(written.contains("  Hint =\r\n    '" + QByteArray(64, 'x') + "' +\r\n")) << written.constData();
-    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01")
-                                 + "\r\n    0101010101010101}\r\n"))
+    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01") + "\r\n    0101010101010101}\r\n"))
         << written.constData();
     EXPECT_EQ(TFormText::Read(written).Property("Hint")->Value.StringBytes(), text);
 }

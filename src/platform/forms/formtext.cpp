@@ -57,16 +57,8 @@ private:
         while (P < S.size() && quint8(S[P]) <= ' ')
             ++P;
     }
-    bool AtEnd()
-    {
-        SkipBlanks();
-        return P >= S.size();
-    }
-    char Peek()
-    {
-        SkipBlanks();
-        return P < S.size() ? S[P] : '\0';
-    }
+    bool AtEnd() { SkipBlanks(); return P >= S.size(); }
+    char Peek() { SkipBlanks(); return P < S.size() ? S[P] : '\0'; }
     void Expect(char c)
     {
         if (Peek() != c)
@@ -97,8 +89,8 @@ private:
     static bool IsWord(QByteArrayView w, const char *word) { return w.compare(word, Qt::CaseInsensitive) == 0; }
     static bool IsObjectWord(QByteArrayView w)
     {
-        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0
-            || w.compare("inline", Qt::CaseInsensitive) == 0;
+        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0 ||
+               w.compare("inline", Qt::CaseInsensitive) == 0;
     }
     void Enter(int depth)
     {
@@ -486,8 +478,8 @@ QByteArray FloatText(long double v, TFormValueType type)
 {
     char buf[64];
     const auto written = type == TFormValueType::fvSingle ? std::to_chars(buf, buf + sizeof buf, float(v))
-        : type == TFormValueType::fvExtended              ? std::to_chars(buf, buf + sizeof buf, v)
-                                                          : std::to_chars(buf, buf + sizeof buf, double(v));
+                         : type == TFormValueType::fvExtended ? std::to_chars(buf, buf + sizeof buf, v)
+                                                              : std::to_chars(buf, buf + sizeof buf, double(v));
     QByteArray text(buf, written.ptr - buf);
     if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
         text += ".0";
@@ -591,9 +583,8 @@ void WriteProperty(Out &out, const TFormProperty &p, int level);
 
 // A value as read: its first line after "= ", then its further lines with their indentation as
 // read relative to the least indented of them, which goes one level deeper than the property
-// (the pieces of a long item of a string list stand deeper than its items, after a line of
-// blanks at the items' indent, which counts too: in a list of long items alone it is the least
-// indented). A first line of blanks only keeps them.
+// (the pieces of a long item of a string list stand deeper than its items). A first line of
+// blanks only keeps them.
 template <class Out>
 void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int level)
 {
@@ -634,9 +625,8 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
     };
     qsizetype least = -1;
     for (const QByteArrayView line : lines)
-        if (indentOf(line) > 0 || !line.trimmed().isEmpty())
-            if (least < 0 || indentOf(line) < least)
-                least = indentOf(line);
+        if (!line.trimmed().isEmpty() && (least < 0 || indentOf(line) < least))
+            least = indentOf(line);
     const qsizetype base = qsizetype(level + 1) * 2;
     for (const QByteArrayView line : lines) {
         const qsizetype indent = indentOf(line);
@@ -661,7 +651,8 @@ void WriteValueLines(Out &out, const QByteArray &head, const QList<QByteArray> &
     }
     out.EndLine();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        Indent(out, level + 1);
+        if (!lines[i].isEmpty())
+            Indent(out, level + 1);
         out += lines[i];
         out.EndLine();
     }
@@ -830,17 +821,11 @@ QList<QByteArray> TFormText::ValueLines(const TFormValue &v)
         if (v.Items.isEmpty())
             return {"()"};
         QList<QByteArray> lines{"("};
-        // A long string item: a line of blanks at the items' indent, then its pieces two deeper.
-        for (const TFormValue &item : v.Items) {
-            const QList<QByteArray> itemLines = ValueLines(item);
-            if (itemLines.size() == 1) {
-                lines.append(itemLines.first());
-                continue;
-            }
-            lines.append(QByteArray());
-            for (qsizetype i = 1; i < itemLines.size(); ++i)
-                lines.append("  " + itemLines[i]);
-        }
+        // A long string item starts on its own line, without the empty head line.
+        for (const TFormValue &item : v.Items)
+            for (const QByteArray &line : ValueLines(item))
+                if (!line.isEmpty())
+                    lines.append(line);
         lines.last() += ')';
         return lines;
     }
