@@ -12,6 +12,7 @@
 #include "editors/classpages/view/classpagesarea.h"
 #include "editors/classpages/view/classpagesdocuments.h"
 #include "mainwindow/outputwindow.h"
+#include "workspace/classdocument.h"
 #include "workspace/documents.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"

@@ -82,7 +82,23 @@ bool TClassDocument::ReadOnly() const
     return FClass->System || (FLocks && FLocks->Items().IndexOf(TObjectKind::Class, FClass->Name) >= 0);
 }
 
-bool TClassDocument::Save() { return Save(nullptr); }
+void TClassDocument::ApplyPendingEdits()
+{
+    if (FEditor)
+        FEditor->ApplyPendingEdits(*this);
+}
+
+bool TClassDocument::Save()
+{
+    try {
+        ApplyPendingEdits();
+        return Save(FEditor);
+    } catch (const ETolvanException &e) {
+        if (FStore)
+            FStore->Connection().Notify().message(e.message());
+        return false;
+    }
+}
 
 bool TClassDocument::Save(TClassSaveHooks *Hooks)
 {
@@ -134,10 +150,13 @@ bool TClassDocument::OfferSave()
 {
     if (!Modified() || FClass->System || !FStore)
         return true;
-    if (FStore->Connection().Notify().ask(ChangedQuestion(FClass->Name)))
+    const TNotifier::TAnswer answer = FStore->Connection().Notify().askYesNoCancel(ChangedQuestion(FClass->Name));
+    if (answer == TNotifier::TAnswer::Cancel)
+        return false;
+    if (answer == TNotifier::TAnswer::Yes)
         return Save();
+    // Left unsaved: the lock taken at the first change is not held for it any longer.
     ReleaseEditLock();
-    Unload();
     return true;
 }
 
@@ -147,7 +166,10 @@ void TClassDocument::Reload()
         return;
     ReleaseEditLock();
     Unload();
-    Load(false);
+    if (FEditor)
+        FEditor->ReadAgain(*this);
+    else
+        Load(false);
 }
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)

@@ -29,11 +29,28 @@ public:
     virtual void Written(TClassDocument &Document, bool Saved) = 0;
 };
 
+// The editor that shows the loaded classes, installed on them (TLoadedClasses::SetEditor) and so
+// given to every class document: its part of each save, the edits still in its controls, and how
+// it reads a class again and shows it. The document keeps the contract (modified, save, the
+// closing question, reload, the lock); the editor only adds its own steps.
+class TClassEditorHooks : public TClassSaveHooks
+{
+public:
+    // The edits of Document's class still in the editor's controls go into the class; nothing
+    // when the editor shows another class. An exception refuses them: they stay in the controls.
+    virtual void ApplyPendingEdits(TClassDocument &Document) = 0;
+    // The document dropped its edits and emptied its class: the editor reads it again as it opens
+    // a class (between the read hooks) and shows it as read.
+    virtual void ReadAgain(TClassDocument &Document) = 0;
+};
+
 // One class the studio holds, as a document: it owns the class model and its undo stack (the
 // class's Undo points at it, so that every edit records its entry there), whose clean state is
 // "modified"; the lock its first edit took; and it reads and writes the class through the store
 // it is given, setting the clean state as it does. The loaded classes keep one document for each
-// class.
+// class; it is the only document of its class: the window's Save All, closing questions and change
+// check, the class pages and the explorer all reach the class through it. The editor's part goes
+// through the TClassEditorHooks its owner gives it.
 class TClassDocument : public TDocument
 {
 public:
@@ -45,6 +62,11 @@ public:
     TClassDocument &operator=(const TClassDocument &) = delete;
 
     TCacheClass &Class() const { return *FClass; }
+    // The editor showing the class; null when none is installed (the document alone then).
+    void SetEditor(TClassEditorHooks *Editor) { FEditor = Editor; }
+    TClassEditorHooks *Editor() const { return FEditor; }
+    // The edits of the class still in the editor's controls go into it (see TClassEditorHooks).
+    void ApplyPendingEdits();
     // Hands the model over without its undo stack; the document is empty afterwards and is
     // dropped by its owner.
     std::unique_ptr<TCacheClass> TakeClass();
@@ -77,16 +99,21 @@ public:
     bool Modified() const override;
     // A system class, or one another user holds.
     bool ReadOnly() const override;
-    // Between the PreSave and PostSave hooks; the class is clean afterwards and keeps the stamp
-    // the server gave the new text. False when the hook refused; ETolvanUserError when the store
-    // wrote nothing.
+    // The editor's pending edits applied, then Save(Editor()): a save that failed is shown through
+    // the connection's notifier and answers false, as every document's save does.
     bool Save() override;
-    // The same save with the editor's part around it (Hooks may be null: the save alone).
+    // Between the PreSave and PostSave hooks, with the editor's part around it (Hooks may be null:
+    // the save alone); the class is clean afterwards and keeps the stamp the server gave the new
+    // text. False when a hook refused; ETolvanUserError when the store wrote nothing.
     bool Save(TClassSaveHooks *Hooks);
-    // Asks through the connection's notifier (ChangedQuestion): Yes saves, No drops the edits (the
-    // server's class is read again when next opened) and gives the edit lock back.
+    // The question at closing, before a reconnect, a refresh or forgetting the class, about a
+    // modified class that is not a system class: ChangedQuestion with Yes, No and Cancel through
+    // the connection's notifier. Yes saves (false when that failed), Cancel answers false, No gives
+    // the edit lock back and keeps the edits: the class stays modified here until the caller drops
+    // it (closing, reconnecting and refreshing all do), so a later Cancel loses nothing.
     bool OfferSave() override;
-    // Reads the class again, its edits and their undo entries dropped and its edit lock given back.
+    // Reads the class again, its edits and their undo entries dropped and its edit lock given back:
+    // through the editor (ReadAgain) when one is installed.
     void Reload() override;
     // The question about a modified class at closing or before a reload.
     static QString ChangedQuestion(const QByteArray &ClassName);
@@ -125,6 +152,7 @@ private:
     TClassUndo FUndo;
     const TClassStore *FStore;
     TObjectLocks *FLocks;
+    TClassEditorHooks *FEditor = nullptr;
     bool FEditLockHeld = false;
     int FEditLockLogon = 0; // the connection's logon the lock was taken on
     bool FKeptOverServerChange = false;

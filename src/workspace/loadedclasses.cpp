@@ -16,6 +16,31 @@ void TLoadedClasses::SetDocumentServices(const TClassStore *Store, TObjectLocks 
     FLocks = Locks;
 }
 
+void TLoadedClasses::SetEditor(TClassEditorHooks *Editor)
+{
+    FEditor = Editor;
+    for (const auto &document : FClasses)
+        document->SetEditor(Editor);
+}
+
+void TLoadedClasses::AddUndoListener(const void *Owner, std::function<void(TCacheClass *Class)> Listener)
+{
+    FUndoListeners.emplace_back(Owner, std::move(Listener));
+}
+
+void TLoadedClasses::RemoveUndoListeners(const void *Owner)
+{
+    std::erase_if(FUndoListeners, [Owner](const auto &listener) { return listener.first == Owner; });
+}
+
+void TLoadedClasses::UndoChanged(TCacheClass *Class) const
+{
+    // A listener may add or remove listeners: the list is read as it was.
+    const auto listeners = FUndoListeners;
+    for (const auto &listener : listeners)
+        listener.second(Class);
+}
+
 TCacheClass *TLoadedClasses::At(int i) const { return &FClasses.at(size_t(i))->Class(); }
 
 TClassDocument *TLoadedClasses::DocumentOf(const TCacheClass *Class) const
@@ -50,10 +75,8 @@ std::unique_ptr<TClassDocument> TLoadedClasses::Adopt(std::unique_ptr<TClassDocu
     TClassUndo &undo = Document->Undo();
     // Undoing a rename goes through the index as the rename did.
     undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
-    undo.UndoChanged = [this](TClassUndo *changed) {
-        if (UndoChanged)
-            UndoChanged(changed->Owner());
-    };
+    undo.UndoChanged = [this](TClassUndo *changed) { UndoChanged(changed->Owner()); };
+    Document->SetEditor(FEditor);
     return Document;
 }
 
@@ -95,6 +118,7 @@ std::unique_ptr<TClassDocument> TLoadedClasses::Take(TCacheClass *Class)
         FClasses.erase(FClasses.begin() + qsizetype(i));
         taken->Undo().RenameOwner = nullptr;
         taken->Undo().UndoChanged = nullptr;
+        taken->SetEditor(nullptr);
         return taken;
     }
     return nullptr;

@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TCacheClass;
 class TClassDocument;
+class TClassEditorHooks;
 class TClassStore;
 class TObjectLocks;
 
@@ -25,6 +27,9 @@ public:
 
     // The store and the locks the documents save and lock through (either may be null).
     void SetDocumentServices(const TClassStore *Store, TObjectLocks *Locks);
+    // The editor showing the classes, given to every document listed now and later (null: none);
+    // a document taken out leaves it behind.
+    void SetEditor(TClassEditorHooks *Editor);
 
     int Count() const { return int(FClasses.size()); }
     TCacheClass *At(int i) const;
@@ -54,14 +59,20 @@ public:
     QByteArray LoadedClassNames() const;
     bool AnyModified() const;
 
-    // Called when the undo stack of a listed class changes (an edit, an undo, its clean state).
-    std::function<void(TCacheClass *Class)> UndoChanged;
+    // The class documents' "modified changed" notification: Listener hears every change of a
+    // listed class's undo stack (an edit, an undo, its clean state), whoever made it. Owner names
+    // the listener for its removal; each listener is removed before it goes.
+    void AddUndoListener(const void *Owner, std::function<void(TCacheClass *Class)> Listener);
+    void RemoveUndoListeners(const void *Owner);
 
 private:
     std::unique_ptr<TClassDocument> Adopt(std::unique_ptr<TClassDocument> Document);
+    void UndoChanged(TCacheClass *Class) const;
 
     std::vector<std::unique_ptr<TClassDocument>> FClasses;
     QHash<QByteArray, int> FIndex;
     const TClassStore *FStore = nullptr;
     TObjectLocks *FLocks = nullptr;
+    TClassEditorHooks *FEditor = nullptr;
+    std::vector<std::pair<const void *, std::function<void(TCacheClass *Class)>>> FUndoListeners;
 };

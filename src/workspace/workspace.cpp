@@ -17,10 +17,6 @@ TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
 {
     FStore.ServerTimeStamp = [this](const QByteArray &name) { return GetObjectTimeStamp(name); };
     FClasses.SetDocumentServices(&FStore, &FLocks);
-    FClasses.UndoChanged = [this](TCacheClass *cls) {
-        if (ClassUndoChanged)
-            ClassUndoChanged(cls);
-    };
 }
 
 TWorkspace::~TWorkspace() = default;

@@ -71,8 +71,6 @@ public:
 
     // A class was read (the explorer fills its node and runs the PostRead hook there).
     std::function<void(TCacheClass &cls)> OnClassLoaded;
-    // The undo stack of a class changed.
-    std::function<void(TCacheClass *cls)> ClassUndoChanged;
 
 private:
     void OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening);

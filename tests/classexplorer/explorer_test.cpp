@@ -2,6 +2,7 @@
 // selection goes to the server. Filters, the current class across rebuilds, and pending page
 // edits on a selection change or a new filter.
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
@@ -25,6 +26,26 @@ QByteArrayList RootCaptions(TClassTree &tree)
     return out;
 }
 
+// The editor pages stood in for: the pending edits of a class reach it through its document,
+// which hands them to the editor installed on the loaded classes; a refusal raises.
+class TPagesEditor : public TClassEditorHooks
+{
+public:
+    QByteArrayList applied;
+    bool failApply = false;
+
+    bool BeforeSave(TClassDocument &) override { return true; }
+    void Writing(TClassDocument &) override {}
+    void Written(TClassDocument &, bool) override {}
+    void ApplyPendingEdits(TClassDocument &document) override
+    {
+        if (failApply)
+            throw ETolvanUserError(QStringLiteral("Value is not valid"));
+        applied.append(document.Name());
+    }
+    void ReadAgain(TClassDocument &document) override { document.Load(false); }
+};
+
 class ExplorerTest : public ::testing::Test
 {
 protected:
@@ -36,11 +57,7 @@ protected:
             c->AddProperty("Name");
         }
         explorer.ShowNodeDetails = [this](TClassNode *n) { shown.append(n ? n->Text : QByteArray("-")); };
-        explorer.ApplyNodeChanges = [this](TClassNode *n) {
-            if (failApply)
-                throw ETolvanUserError(QStringLiteral("Value is not valid"));
-            applied.append(n ? n->Text : QByteArray("-"));
-        };
+        explorer.Classes().SetEditor(&pages);
         explorer.RebuildClassTree();
     }
 
@@ -50,8 +67,10 @@ protected:
     testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks, notes};
-    QByteArrayList shown, applied;
-    bool failApply = false;
+    TPagesEditor pages;
+    QByteArrayList shown;
+    QByteArrayList &applied = pages.applied;
+    bool &failApply = pages.failApply;
 };
 
 } // namespace

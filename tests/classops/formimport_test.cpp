@@ -155,7 +155,9 @@ TEST_F(FormImportDevServer, OverridingForgetsTheStudiosCopyAndLeavesTheServersUn
     EXPECT_TRUE(OnServer("User.TForm1"));
     EXPECT_EQ(LoadFresh("User.TForm1")->DesignStream, serverDesign);
 
-    // Closed without saving: the studio drops its copy, the server keeps its own.
+    // Closed without saving (the class document asks through the connection's notifier): the
+    // studio drops its copy, the server keeps its own.
+    agreeing.choice = TNotifier::TAnswer::No;
     ASSERT_TRUE(explorer->ForgetClass("User.TForm1"));
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), nullptr);
     EXPECT_TRUE(OnServer("User.TForm1"));

@@ -41,8 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        // The commands' undo hook goes with them.
-        explorer->ClassUndoChanged = nullptr;
+        // The commands stop listening to the classes' undo stacks before the classes go.
+        explorer->Classes().RemoveUndoListeners(commands);
         window.reset();
         ClassExplorerDevServer::TearDown();
     }

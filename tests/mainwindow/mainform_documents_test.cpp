@@ -10,9 +10,12 @@
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
-#include "workspace/objectlocks.h"
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -104,6 +107,39 @@ void TypeIntoTab(TServerDocumentTabs &tabs, const QString &text)
     TypeInto(tabs.ActiveEditor(), text);
 }
 
+// Types text at the end of the class's description on its page, as a user does.
+void TypeIntoDescription(TMainForm &form, const QString &text)
+{
+    QPlainTextEdit *description = ClassDescription(form);
+    ASSERT_NE(description, nullptr);
+    description->setFocus();
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, text);
+}
+
+// Another connection's save of the class's description.
+void SaveDescriptionElsewhere(TMConnect &other, const QByteArray &className, const QByteArray &text)
+{
+    other.Execute("s KDoc=##class(%Dictionary.ClassDefinition).%OpenId(\"" + className + "\")");
+    other.SetVar("KText", text);
+    other.Execute("s KDoc.Description=KText d KDoc.%Save() k KDoc,KText");
+}
+
+QByteArray StoredDescription(TMConnect &connection, const QByteArray &className)
+{
+    return connection.GetValue("$g(^oddDEF(\"" + className + "\",4))");
+}
+
+// Runs a File menu item as the user does: the menu opened first, then the item chosen.
+void RunFileMenuItem(TMainForm &form, TCommandId name)
+{
+    if (auto *menu = form.findChild<QMenu *>(QStringLiteral("File1")))
+        emit menu->aboutToShow();
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(name)->isEnabled()) << name.Name().toStdString();
+    form.Command(name)->trigger();
+}
+
 std::vector<TKindCase> KindCases()
 {
     const auto routine = [](const char *kind, const QByteArray &name) {
@@ -115,28 +151,19 @@ std::vector<TKindCase> KindCases()
                 form.Routines().Tabs().OpenRoutine(name, true);
             },
             [](TMainForm &form, const QString &text) { TypeIntoTab(form.Routines().Tabs(), text); },
-            [name](TMConnect &other, const QByteArray &text) { SaveRoutine(other, name, {"DocLoop ; " + text, " q"}); },
+            [name](TMConnect &other, const QByteArray &text) {
+                SaveRoutine(other, name, {"DocLoop ; " + text, " q"});
+            },
             [name](TMConnect &connection) { return StoredRoutine(connection, name); },
             [](TMainForm &form) { return ActiveTabText(form.Routines().Tabs()); },
         };
     };
     const QByteArray page = "/csp/user/docloop.csp";
     return {
-        {"class", "Demo.Person",
-         [](TMainForm &form) { ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr); },
-         [](TMainForm &form, const QString &text) {
-             QPlainTextEdit *description = ClassDescription(form);
-             ASSERT_NE(description, nullptr);
-             description->setFocus();
-             description->moveCursor(QTextCursor::End);
-             QTest::keyClicks(description, text);
-         },
-         [](TMConnect &other, const QByteArray &text) {
-             other.Execute("s KDoc=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\")");
-             other.SetVar("KText", text);
-             other.Execute("s KDoc.Description=KText d KDoc.%Save() k KDoc,KText");
-         },
-         [](TMConnect &connection) { return connection.GetValue("$g(^oddDEF(\"Demo.Person\",4))"); },
+        {"class", "Demo.Person", [](TMainForm &form) { ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr); },
+         TypeIntoDescription,
+         [](TMConnect &other, const QByteArray &text) { SaveDescriptionElsewhere(other, "Demo.Person", text); },
+         [](TMConnect &connection) { return StoredDescription(connection, "Demo.Person"); },
          [](TMainForm &form) { return ClassDescription(form) ? ClassDescription(form)->toPlainText() : QString(); }},
         routine("routine", "DocLoop.MAC"),
         routine("include file", "DocLoop.INC"),
@@ -188,10 +215,11 @@ TEST_F(MainFormDocuments, AnotherUsersSaveASecondAfterTheStudiosOwnIsAskedAboutF
         c.theirs(other, "theirs");
         LeaveAndEnterStudio();
         const QString kindWord = QString::fromLatin1(c.kind) == QLatin1String("class") ? QStringLiteral("Class")
-            : QString::fromLatin1(c.kind) == QLatin1String("CSP page")                ? QStringLiteral("CSP File")
+            : QString::fromLatin1(c.kind) == QLatin1String("CSP page")                 ? QStringLiteral("CSP File")
                                                                                        : QStringLiteral("Routine");
-        EXPECT_EQ(messages, QStringList{QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
-                                            .arg(kindWord, QString::fromLatin1(c.name))});
+        EXPECT_EQ(messages,
+                  QStringList{QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
+                                  .arg(kindWord, QString::fromLatin1(c.name))});
         // Answered No: the same change is reported once.
         messages.clear();
         LeaveAndEnterStudio();
@@ -226,4 +254,88 @@ TEST_F(MainFormDocuments, AnotherUsersSaveASecondAfterTheStudiosOwnIsAskedAboutF
         EXPECT_EQ(form.Documents().Active()->Name(), c.name);
         EXPECT_FALSE(form.Documents().Active()->Modified());
     }
+}
+
+// The class document the window's loop reaches is the workspace's own (the loaded classes' one
+// per class): the one the pages edit, the closing question asks about, Save All writes and the
+// change check reloads in place; a class another connection holds is read-only to the loop as it
+// is to the pages.
+TEST_F(MainFormDocuments, TheLoopReachesTheWorkspacesOwnClassDocument)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(node, nullptr);
+    TClassDocument *person = form.Workspace().Classes().DocumentOf(node->Data.Class);
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(form.Documents().Active(), person);
+    EXPECT_TRUE(form.Documents().All().contains(person));
+    EXPECT_FALSE(person->ReadOnly());
+
+    // An applied edit on the pages makes that document modified.
+    answer = QMessageBox::Cancel;
+    messages.clear();
+    TypeIntoDescription(form, QStringLiteral(" from the loop"));
+    form.Command(CommandId::miApplyChanges)->trigger();
+    EXPECT_TRUE(person->Modified());
+    EXPECT_TRUE(person->Undo().CanUndo());
+
+    // Closing asks the document's own question; Cancel keeps the window open and the edit.
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(messages, QStringList{TClassDocument::ChangedQuestion("Demo.Person")});
+    EXPECT_TRUE(person->Modified());
+    EXPECT_FALSE(StoredDescription(connection, "Demo.Person").contains("from the loop"));
+
+    // File > Save All writes it through the same document, which is clean afterwards.
+    messages.clear();
+    RunFileMenuItem(form, CommandId::miSaveAll);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(StoredDescription(connection, "Demo.Person").contains("from the loop"));
+    EXPECT_FALSE(person->Modified());
+    EXPECT_EQ(form.Workspace().Classes().DocumentOf(form.Explorer().FindLoadedClass("Demo.Person")), person);
+
+    // Another user's save, with an edit held here: Yes reloads the same document, its edit and
+    // its undo entries gone.
+    TMConnect other;
+    PointAt(other, server.port());
+    other.SetActive(true);
+    ASSERT_TRUE(other.Active());
+    TypeIntoDescription(form, QStringLiteral(" dropped"));
+    form.Command(CommandId::miApplyChanges)->trigger();
+    ASSERT_TRUE(person->Modified());
+    NextServerSecond(connection);
+    SaveDescriptionElsewhere(other, "Demo.Person", "reloaded from theirs");
+    answer = QMessageBox::Yes;
+    messages.clear();
+    LeaveAndEnterStudio();
+    EXPECT_EQ(messages, QStringList{"Class \"Demo.Person\" has changed, would you like to reload it?"});
+    EXPECT_EQ(form.Workspace().Classes().DocumentOf(form.Explorer().FindLoadedClass("Demo.Person")), person);
+    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(person->Undo().CanUndo());
+    EXPECT_EQ(person->Class().Description, "reloaded from theirs");
+    EXPECT_EQ(ClassDescription(form)->toPlainText(), QStringLiteral("reloaded from theirs"));
+
+    // A class another connection holds: the first keystroke is refused, and the loop finds the
+    // document read-only with nothing to save.
+    other.Execute("Lock +^oddDEF(\"Demo.Employee\"):0");
+    TClassNode *employeeNode = form.Explorer().Tree().FindCaption("Demo.Employee");
+    ASSERT_NE(employeeNode, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(employeeNode));
+    TClassDocument *employee = form.Workspace().Classes().DocumentOf(employeeNode->Data.Class);
+    ASSERT_NE(employee, nullptr);
+    const QByteArray before = StoredDescription(connection, "Demo.Employee");
+    answer = QMessageBox::Ok;
+    messages.clear();
+    TypeIntoDescription(form, QStringLiteral(" over the lock"));
+    QApplication::processEvents();
+    EXPECT_EQ(messages.value(0),
+              QStringLiteral("Can not edit class \"Demo.Employee\" - it is being edited by another user."));
+    EXPECT_EQ(form.Documents().Active(), employee);
+    EXPECT_TRUE(employee->ReadOnly());
+    EXPECT_FALSE(employee->Modified());
+    EXPECT_FALSE(form.Documents().AnyUnsaved());
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Command(CommandId::miSaveAll)->isEnabled());
+    EXPECT_EQ(StoredDescription(connection, "Demo.Employee"), before);
+    EXPECT_FALSE(person->ReadOnly()) << "the other class stays writable";
+    other.Execute("Lock -^oddDEF(\"Demo.Employee\")");
 }

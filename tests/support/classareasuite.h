@@ -149,9 +149,6 @@ protected:
     void TearDown() override
     {
         delete panel;
-        // Commands the window still holds may have hooked the explorer: the hook goes with it.
-        if (classPages)
-            Explorer().ClassUndoChanged = nullptr;
         classPages.reset();
         ClassAreaSuite::TearDown();
     }

@@ -70,10 +70,13 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     person.Undo().Undo();
     EXPECT_TRUE(person.Modified());
 
-    // A save the store refuses leaves the class modified, its edit still to undo.
+    // A save the store refuses is shown and answers false, as every document's save; the class
+    // stays modified, its edit still to undo.
     ClassEdits::AddMember(cls, ckProperty, "Bad|Name");
     const int entries = person.Undo().Count();
-    EXPECT_THROW(person.Save(), ETolvanUserError);
+    notes.messages.clear();
+    EXPECT_FALSE(person.Save());
+    EXPECT_EQ(notes.messages.size(), 1);
     EXPECT_TRUE(person.Modified());
     EXPECT_EQ(person.Undo().Count(), entries);
     person.Undo().Undo();
@@ -83,15 +86,57 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     EXPECT_FALSE(person.Modified());
     EXPECT_FALSE(person.Undo().CanUndo());
     EXPECT_NE(cls.GetProperty("Nickname"), nullptr);
+}
 
-    // Offered at closing and answered No, the edits go: the server's class is read again when
-    // it is next opened.
-    ClassEdits::AddMember(cls, ckProperty, "Dropped");
-    EXPECT_TRUE(person.OfferSave());
-    EXPECT_EQ(notes.questions, QStringList{TClassDocument::ChangedQuestion("Demo.Person")});
-    EXPECT_FALSE(person.Modified());
-    EXPECT_FALSE(cls.Loaded);
+// The closing question about a modified class, answered each way: Cancel keeps everything and
+// stops the closing, No gives the lock back and keeps the edits (the caller drops them; a later
+// Cancel loses nothing), Yes saves.
+TEST_F(ClassDocumentDevServer, TheClosingQuestionCancelsKeepsTheEditsOnNoAndSavesOnYes)
+{
+    TObjectLocks locks(conn);
+    TWorkspace workspace(conn, locks);
+    TClassDocument &person = Open(workspace, "Demo.Person");
+    TCacheClass &cls = person.Class();
+    TMConnect other;
+    ConnectedDevServer::Open(other);
+    const auto otherCanLock = [&other] {
+        other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s r=$T");
+        const bool locked = other.GetValue("r") == "1";
+        if (locked)
+            other.ExecuteRaw("Lock -^oddDEF(\"Demo.Person\")");
+        return locked;
+    };
+    MemberAs<TCacheProperty>(ClassEdits::AddMember(cls, ckProperty, "Offered"))->Type = "%String";
+    ASSERT_TRUE(person.TakeEditLock());
+    ASSERT_FALSE(otherCanLock()) << "the fixture holds the lock of the first change";
+
+    struct Case
+    {
+        TNotifier::TAnswer answer;
+        bool closes, modified, lockHeld;
+    };
+    for (const Case &c :
+         {Case{TNotifier::TAnswer::Cancel, false, true, true}, Case{TNotifier::TAnswer::No, true, true, false},
+          Case{TNotifier::TAnswer::Yes, true, false, false}}) {
+        SCOPED_TRACE(int(c.answer));
+        notes.questions.clear();
+        notes.choice = c.answer;
+        EXPECT_EQ(person.OfferSave(), c.closes);
+        EXPECT_EQ(notes.questions, QStringList{TClassDocument::ChangedQuestion("Demo.Person")});
+        EXPECT_EQ(person.Modified(), c.modified);
+        EXPECT_TRUE(cls.Loaded);
+        EXPECT_NE(cls.GetProperty("Offered"), nullptr) << "no answer drops the edit here";
+        EXPECT_EQ(otherCanLock(), !c.lockHeld);
+    }
+    TObjectLocks otherLocks(conn);
+    TWorkspace read(conn, otherLocks);
+    EXPECT_NE(Open(read, "Demo.Person").Class().GetProperty("Offered"), nullptr) << "Yes saved it";
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+
+    // A clean class is not asked about.
+    notes.questions.clear();
+    EXPECT_TRUE(person.OfferSave());
+    EXPECT_TRUE(notes.questions.isEmpty());
 }
 
 // The editor's part of a save, recorded: what it heard, in order, and whether it refuses.

@@ -195,27 +195,6 @@ void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &
         document->KeepOverServerChange(ServerStamp);
 }
 
-void TClassCommands::ReloadClass(TCacheClass *Class)
-{
-    TClassTree &tree = FExplorer.Tree();
-    TClassNode *node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
-    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class)) {
-        document->ReleaseEditLock();
-        document->Unload();
-    }
-    if (node)
-        tree.SetImages(node, ClassImage);
-    FExplorer.SetPaneChanged(false);
-    FExplorer.OpenClass(Class->Name, false);
-    node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
-    if (!node)
-        return;
-    if (FExplorer.Selected() == node)
-        FExplorer.ClassTreeChange(node);
-    else
-        FExplorer.Select(node);
-}
-
 // ---------------------------------------------------------------- member lists
 
 void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)

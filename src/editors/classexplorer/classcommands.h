@@ -42,6 +42,8 @@ public:
     std::function<void()> ProgressEnd;
 
     // ---- Saving
+    // The class pages' part of a class document's save (see the private overrides below).
+    TClassSaveHooks &SaveHooks() { return *this; }
     enum class TSaveResult { NotModified, Saved, Refused };
     // Writes a modified class to the server: the save hooks, the form design check, the class's
     // own save, the tree node and the held time stamp. A class that another job changed on the
@@ -65,8 +67,6 @@ public:
     QByteArray CompileOptions() const;
 
     // ---- Change detection
-    // Reloads a class from the server, dropping the changes it held, and shows it again.
-    void ReloadClass(TCacheClass *Class);
     // The user kept the class's edits over another user's save: the held stamp is the server's
     // (the change is reported once) and the next save asks before it replaces that change.
     void KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp);

@@ -47,12 +47,8 @@ TClassExplorer::TClassExplorer(TWorkspace &workspace, TNotifier &notifier, TVReg
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
     FWorkspace.OnClassLoaded = [this](TCacheClass &cls) { ClassLoaded(cls); };
-    FWorkspace.ClassUndoChanged = [this](TCacheClass *cls) {
-        // Whatever changed the class's stack, its node shows at once whether it is modified.
-        ShowModifiedState(cls);
-        if (ClassUndoChanged)
-            ClassUndoChanged(cls);
-    };
+    // Whatever changed the class's stack, its node shows at once whether it is modified.
+    FClasses.AddUndoListener(this, [this](TCacheClass *cls) { ShowModifiedState(cls); });
 }
 
 TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TNotifier &notifier, TVRegistry *settings)
@@ -68,7 +64,7 @@ TClassExplorer::TClassExplorer(std::unique_ptr<TWorkspace> own, TNotifier &notif
 TClassExplorer::~TClassExplorer()
 {
     FWorkspace.OnClassLoaded = nullptr;
-    FWorkspace.ClassUndoChanged = nullptr;
+    FClasses.RemoveUndoListeners(this);
     FTree.OnDeletion = nullptr;
     FTree.SetObserver(nullptr);
     FTree.Clear();
@@ -128,8 +124,7 @@ bool TClassExplorer::ResolvePendingEdits(TClassNode *applyTo, TClassNode *discar
         return false;
     try {
         if (answer == TAnswer::Yes) {
-            if (ApplyNodeChanges && applyTo)
-                ApplyNodeChanges(applyTo);
+            ApplyPendingEdits(applyTo);
         } else if (ShowNodeDetails && discardFor) {
             ShowNodeDetails(discardFor);
         }
@@ -140,6 +135,13 @@ bool TClassExplorer::ResolvePendingEdits(TClassNode *applyTo, TClassNode *discar
     }
     FPaneChanged = false;
     return true;
+}
+
+void TClassExplorer::ApplyPendingEdits(TClassNode *node)
+{
+    const TClassNode *classNode = ClassNodeOf(node);
+    if (TClassDocument *document = classNode ? FClasses.DocumentOf(classNode->Data.Class) : nullptr)
+        document->ApplyPendingEdits();
 }
 
 void TClassExplorer::ClassTreeChanging(TClassNode *node, bool &allowChange)
@@ -252,8 +254,6 @@ void TClassExplorer::SetCurrentClassNode(TClassNode *Node)
     FCurrentClassNode = classNode;
     if (cls->Name != FCurrentClassName) {
         FCurrentClassName = cls->Name;
-        if (ClassUndoChanged)
-            ClassUndoChanged(cls);
         if (ClassModified(*cls))
             FTree.SetImages(classNode, ModifiedClassImage);
         if (cls->IsForm() && LoadDesignOfActiveClass)
@@ -440,18 +440,11 @@ void TClassExplorer::ShowClassState(TClassNode *ClassNode)
         FTree.SetImages(ClassNode, ClassModified(*cls) ? ModifiedClassImage : ClassImage);
 }
 
-bool TClassExplorer::DefaultSaveClass(TCacheClass &cls)
+bool TClassExplorer::SaveOneClass(TCacheClass &Class)
 {
-    TClassDocument *document = FClasses.DocumentOf(&cls);
-    if (!document || !document->Save())
-        return false;
-    for (TClassNode *node = FTree.First(); node; node = FTree.Next(node))
-        if (node->Data.Kind == ckClass && node->Data.Class == &cls)
-            FTree.SetImages(node, ClassImage);
-    return true;
+    TClassDocument *document = FClasses.DocumentOf(&Class);
+    return document && document->Save();
 }
-
-bool TClassExplorer::SaveOneClass(TCacheClass &Class) { return SaveClass ? SaveClass(Class) : DefaultSaveClass(Class); }
 
 bool TClassExplorer::SaveModifiedClasses()
 {
@@ -463,18 +456,8 @@ bool TClassExplorer::SaveModifiedClasses()
 
 bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
 {
-    if (!ClassModified(cls) || cls.System)
-        return true;
-    const TAnswer answer = FNotifier.askYesNoCancel(TClassDocument::ChangedQuestion(cls.Name));
-    if (answer == TAnswer::Cancel)
-        return false;
-    if (answer == TAnswer::Yes && !SaveOneClass(cls))
-        return false;
-    // Left unsaved: the lock taken at the first change is not held for it any longer.
-    if (answer == TAnswer::No)
-        if (TClassDocument *document = FClasses.DocumentOf(&cls))
-            document->ReleaseEditLock();
-    return true;
+    TClassDocument *document = FClasses.DocumentOf(&cls);
+    return !document || document->OfferSave();
 }
 
 // ---------------------------------------------------------------- filters
@@ -694,26 +677,17 @@ bool TClassExplorer::RefreshClass()
     TCacheClass *cls = node ? node->Data.Class : nullptr;
     if (!cls)
         return true;
-    if (FPaneChanged && FSelected && ApplyNodeChanges) {
+    if (FPaneChanged && FSelected) {
         try {
-            ApplyNodeChanges(FSelected);
+            ApplyPendingEdits(FSelected);
             FPaneChanged = false;
         } catch (const std::exception &e) {
             ReportError(QString::fromUtf8(e.what()));
             return false;
         }
     }
-    if (!cls->System && ClassModified(*cls)) {
-        const TAnswer answer = FNotifier.askYesNoCancel(TClassDocument::ChangedQuestion(cls->Name));
-        if (answer == TAnswer::Cancel)
-            return false;
-        if (answer == TAnswer::Yes) {
-            if (!SaveOneClass(*cls))
-                return false;
-        } else if (TClassDocument *document = FClasses.DocumentOf(cls)) {
-            document->ReleaseEditLock();
-        }
-    }
+    if (!ResolveModifiedClass(*cls))
+        return false;
     {
         BusyScope busy(*this);
         if (TClassDocument *document = FClasses.DocumentOf(cls))

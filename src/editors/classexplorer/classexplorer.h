@@ -48,21 +48,18 @@ public:
     std::function<void(bool enabled)> OnClassCommandsEnabled;
     // The class names just listed, for the class pick lists and type boxes.
     std::function<void(const QByteArrayList &names)> OnClassNamesLoaded;
-    // The editor pages: fill them for a node (clearing the pending-edits flag), apply their
-    // pending edits to the node they belong to (may raise), show the pages of a Tag, turn the
-    // member page from the last node to the new one.
+    // The editor pages: fill them for a node (clearing the pending-edits flag), show the pages of
+    // a Tag, turn the member page from the last node to the new one. Their pending edits reach the
+    // class through its document (TClassDocument::ApplyPendingEdits), which the editor is
+    // installed on.
     std::function<void(TClassNode *node)> ShowNodeDetails;
-    std::function<void(TClassNode *node)> ApplyNodeChanges;
     std::function<void(int tag)> ShowPagesByTag;
     std::function<void(TClassNode *last, TClassNode *node)> ShowMemberPage;
     // Whether the navigator shows the Classes or the Object Inspector page; true when unset.
     std::function<bool()> ClassesPageShown;
     // The server change check of a loaded class on reselection.
     std::function<void(TCacheClass *cls)> CheckServerChanges;
-    std::function<void(TCacheClass *cls)> ClassUndoChanged;
     std::function<void(TCacheClass *cls)> LoadDesignOfActiveClass;
-    // Saves one class; the default runs the save hooks around the class's own save.
-    std::function<bool(TCacheClass &cls)> SaveClass;
     // The class names of the open project when the explorer is to show only those; none
     // otherwise.
     std::function<std::optional<QByteArrayList>()> ProjectClassNames;
@@ -144,11 +141,12 @@ public:
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
     bool SaveModifiedClasses();
-    // Asks about a modified class: Yes saves it, No drops the changes. False when the user
+    // The class document's question about a modified class (TClassDocument::OfferSave): Yes saves
+    // it, No gives its lock back and keeps it modified for the caller to drop. False when the user
     // cancelled or the save failed.
     bool ResolveModifiedClass(TCacheClass &cls);
-    // Saves one class the way every command does: through SaveClass when the window set it, else
-    // with the save hooks around the class's own save. False when a hook refused or the save failed.
+    // Saves one class through its document, with the editor's part when one is installed. False
+    // when a hook refused or the save failed (which the user was shown).
     bool SaveOneClass(TCacheClass &Class);
 
     // ---- Filters
@@ -194,7 +192,8 @@ private:
     void DropLoadedClasses(bool unlock);
     void ForgetLoadedClass(TCacheClass *Class);
     void OfferCarriedClass(const QByteArray &Name, TAnswer Answer);
-    bool DefaultSaveClass(TCacheClass &cls);
+    // The pages' edits of the class shown at node go into it through its document (may raise).
+    void ApplyPendingEdits(TClassNode *node);
 
     std::unique_ptr<TWorkspace> FOwnWorkspace;
     TWorkspace &FWorkspace;

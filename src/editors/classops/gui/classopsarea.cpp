@@ -101,6 +101,12 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages
     InstallPopup();
 }
 
+TClassOpsArea::~TClassOpsArea()
+{
+    // The commands live on with the window; the loaded classes' notifications end here.
+    FClassTree.ClassTree().Classes().RemoveUndoListeners(FCommands);
+}
+
 void TClassOpsArea::TreeClipboard(TTreeClipboard command)
 {
     QAction *action = command == TTreeClipboard::Copy ? FCommands->CopyMemberAction()

@@ -23,6 +23,7 @@ class TClassOpsArea : public QObject, public TClassOpsService
 public:
     TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
                   const TServiceLink<TDesignService> &design);
+    ~TClassOpsArea() override;
 
     TClassOpsCommands &Commands() const { return *FCommands; }
     TClassOperations &ClassOperations() const override;

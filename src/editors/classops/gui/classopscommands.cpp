@@ -61,13 +61,10 @@ TClassOpsCommands::TClassOpsCommands(TClassExplorer &explorer, QWidget *window)
     FUndo = MakeAction("actUndo", QStringLiteral("&Undo"), &TClassOpsCommands::miUndoClick);
     FUndo->setEnabled(false);
 
-    // The Undo command follows the class undo stacks; a hook set before keeps running.
-    std::function<void(TCacheClass *)> previous = FExplorer.ClassUndoChanged;
-    FExplorer.ClassUndoChanged = [this, previous](TCacheClass *cls) {
-        if (previous)
-            previous(cls);
-        ClassUndoChanged(cls);
-    };
+    // The Undo command follows the class undo stacks: each document's "modified changed"
+    // notification, whatever command changed its stack. The owner of the commands removes the
+    // listener before the classes go (RemoveUndoListeners with the commands).
+    FExplorer.Classes().AddUndoListener(this, [this](TCacheClass *cls) { ClassUndoChanged(cls); });
 }
 
 QAction *TClassOpsCommands::MakeAction(const char *name, const QString &text, void (TClassOpsCommands::*slot)())

@@ -60,7 +60,9 @@ public:
     static bool ClipboardHasMembers();
     void PasteMembersFromClipboard(TClassNode *Node);
     void miUndoClick();
-    // The Undo command follows the undo stack of the class (null: the current class).
+    // The Undo command follows the undo stack of the class (null: the current class). The
+    // commands listen to the loaded classes' stacks from their construction; whoever owns them
+    // ends that (TLoadedClasses::RemoveUndoListeners with the commands) before the classes go.
     void ClassUndoChanged(TCacheClass *Class);
 
 private:

@@ -83,9 +83,16 @@ TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor, cons
     InstallExplorer();
     InstallEditor();
     InstallCommands();
+    // Every loaded class's document saves, applies the pages' edits and reads again through the
+    // pages.
+    FExplorer->Classes().SetEditor(this);
 }
 
-TClassPagesArea::~TClassPagesArea() { delete FPanel.data(); }
+TClassPagesArea::~TClassPagesArea()
+{
+    FExplorer->Classes().SetEditor(nullptr);
+    delete FPanel.data();
+}
 
 // ---------------------------------------------------------------- the class explorer
 
@@ -324,46 +331,55 @@ void TClassPagesArea::InstallEditor()
         // not held any longer.
         ReleaseFirstChangeLock();
     };
-    explorer.ApplyNodeChanges = [this](TClassNode *node) {
-        if (!node || !FEditor.HasUnappliedChanges())
-            return;
-        TObjectLocks &locks = FShell.Locks();
-        // Nothing reaches the model of a class held read-only.
-        if (FReadOnly)
-            throw ETolvanUserError(locks.GetLockHint().isEmpty() ? QStringLiteral("Object is locked by another user")
-                                                                 : locks.GetLockHint());
-        // The first change of a class needs its lock (and the hook's consent) before the model
-        // takes it: refused, the pages show the class as it is and it is held read-only. The
-        // lock is taken for good when the class is marked modified.
-        TClassNode *classNode = ClassNodeOf(node);
-        TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-        // Without a connection no lock can be had: the change is kept and the lock is taken when
-        // the class is offered for saving on the next connection. With one, the lock is asked for
-        // before the model changes (unless the first change took it), and the class's document
-        // holds it from then on.
-        TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
-        if (document && FShell.Connection().Active() && !document->TakeEditLock()) {
-            FExplorer->SetPaneChanged(false);
-            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
-            FExplorer->ShowNodeDetails(node);
-            return;
-        }
-        FApplyingNode = node;
-        try {
-            FEditor.Apply();
-        } catch (const std::exception &) {
-            FApplyingNode = nullptr;
-            // Refused before anything reached the class: the lock stays with the pending edits.
-            if (document && !ClassModified(*cls))
-                FPendingLockClass = cls->Name;
-            FExplorer->ShowClassState(classNode);
-            throw;
-        }
-        // The lock is the applied edits' now.
-        FPendingLockClass.clear();
-        FApplyingNode = nullptr;
+    InstallEditorSignals();
+}
+
+void TClassPagesArea::ApplyPageEdits(TClassNode *node)
+{
+    if (!node || !FEditor.HasUnappliedChanges())
+        return;
+    TObjectLocks &locks = FShell.Locks();
+    // Nothing reaches the model of a class held read-only.
+    if (FReadOnly)
+        throw ETolvanUserError(locks.GetLockHint().isEmpty() ? QStringLiteral("Object is locked by another user")
+                                                             : locks.GetLockHint());
+    // The first change of a class needs its lock (and the hook's consent) before the model
+    // takes it: refused, the pages show the class as it is and it is held read-only. The
+    // lock is taken for good when the class is marked modified.
+    TClassNode *classNode = ClassNodeOf(node);
+    TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
+    // Without a connection no lock can be had: the change is kept and the lock is taken when
+    // the class is offered for saving on the next connection. With one, the lock is asked for
+    // before the model changes (unless the first change took it), and the class's document
+    // holds it from then on.
+    TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
+    if (document && FShell.Connection().Active() && !document->TakeEditLock()) {
         FExplorer->SetPaneChanged(false);
-    };
+        locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+        FExplorer->ShowNodeDetails(node);
+        return;
+    }
+    FApplyingNode = node;
+    try {
+        FEditor.Apply();
+    } catch (const std::exception &) {
+        FApplyingNode = nullptr;
+        // Refused before anything reached the class: the lock stays with the pending edits.
+        if (document && !ClassModified(*cls))
+            FPendingLockClass = cls->Name;
+        FExplorer->ShowClassState(classNode);
+        throw;
+    }
+    // The lock is the applied edits' now.
+    FPendingLockClass.clear();
+    FApplyingNode = nullptr;
+    FExplorer->SetPaneChanged(false);
+}
+
+void TClassPagesArea::InstallEditorSignals()
+{
+    TClassEditor &editor = FEditor;
+    TClassExplorer &explorer = *FExplorer;
     explorer.ShowMemberPage = [this](TClassNode *last, TClassNode *node) {
         if (last && node)
             FEditor.ShowMemberPage(last->Data.Kind, node->Data.Kind);
@@ -598,8 +614,6 @@ void TClassPagesArea::InstallCommands()
     // A form class's design is checked before it is saved (the Design page answers).
     commands.CheckFormDesign = [this](TCacheClass &cls) { return FDesign->CheckFormDesign(cls); };
 
-    FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
-
     // The member lists on the group pages: rename in place and delete.
     const auto memberNode = [this](TClassNodeKind kind, const QByteArray &name) -> TClassNode * {
         TClassNode *group = FExplorer->Selected();
@@ -667,12 +681,48 @@ bool TClassPagesArea::SaveClass(const QByteArray &name)
     }
 }
 
+// ---------------------------------------------------------------- the loaded classes' editor
+
+bool TClassPagesArea::BeforeSave(TClassDocument &Document) { return FCommands->SaveHooks().BeforeSave(Document); }
+
+void TClassPagesArea::Writing(TClassDocument &Document) { FCommands->SaveHooks().Writing(Document); }
+
+void TClassPagesArea::Written(TClassDocument &Document, bool Saved) { FCommands->SaveHooks().Written(Document, Saved); }
+
+void TClassPagesArea::ApplyPendingEdits(TClassDocument &Document)
+{
+    // The pages hold edits of the node they show last, and only of its class.
+    TClassNode *node = FExplorer->LastClassNode();
+    const TClassNode *classNode = ClassNodeOf(node);
+    if (FExplorer->PaneChanged() && classNode && classNode->Data.Class == &Document.Class())
+        ApplyPageEdits(node);
+}
+
+void TClassPagesArea::ReadAgain(TClassDocument &Document)
+{
+    const QByteArray name = Document.Name();
+    TClassTree &tree = FExplorer->Tree();
+    if (TClassNode *node = tree.FindClassTreeNode(ckClass, name, nullptr, name))
+        tree.SetImages(node, ClassImage);
+    // The pages' edits went with the class's.
+    FExplorer->SetPaneChanged(false);
+    FExplorer->OpenClass(name, false);
+    TClassNode *node = tree.FindClassTreeNode(ckClass, name, nullptr, name);
+    if (!node)
+        return;
+    // Shown as read: the pages are filled anew.
+    if (FExplorer->Selected() == node)
+        FExplorer->ClassTreeChange(node);
+    else
+        FExplorer->Select(node);
+}
+
 void TClassPagesArea::ApplyChanges()
 {
     if (!FExplorer->PaneChanged())
         return;
     try {
-        FExplorer->ApplyNodeChanges(FExplorer->Selected());
+        ApplyPageEdits(FExplorer->Selected());
     } catch (const ETolvanException &e) {
         FExplorer->Notifier().message(e.message());
     }
@@ -686,7 +736,7 @@ bool TClassPagesArea::ApplyBeforeClassCommand()
     if (!FExplorer->PaneChanged())
         return true;
     try {
-        FExplorer->ApplyNodeChanges(FExplorer->Selected());
+        ApplyPageEdits(FExplorer->Selected());
         return true;
     } catch (const ETolvanException &e) {
         // A refused apply keeps the edits on the pages; nothing is saved or compiled.

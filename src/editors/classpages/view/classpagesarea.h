@@ -15,6 +15,7 @@
 #include "shell/classtreeservice.h"
 #include "shell/loadedclassservice.h"
 #include "shell/servicelink.h"
+#include "workspace/classdocument.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -43,7 +44,8 @@ class TClassPagesArea : public QObject,
                         public TLoadedClassService,
                         public TClassSelectionService,
                         public TClassTreeService,
-                        public TClassEditorService
+                        public TClassEditorService,
+                        private TClassEditorHooks
 {
     Q_OBJECT
 public:
@@ -134,6 +136,18 @@ public:
     QByteArray CompileResult() const;
     // Apply Changes: the pages' pending edits go into the class (a refusal is reported).
     void ApplyChanges();
+    // The pages' pending edits go into the class of the node they show (a refusal raises and
+    // leaves them on the pages).
+    void ApplyPageEdits(TClassNode *node);
+
+private:
+    // ---- TClassEditorHooks: the class pages' part of every loaded class's document, installed on
+    // the loaded classes while the area lives. The save's part is the class commands'.
+    bool BeforeSave(TClassDocument &Document) override;
+    void Writing(TClassDocument &Document) override;
+    void Written(TClassDocument &Document, bool Saved) override;
+    void ApplyPendingEdits(TClassDocument &Document) override;
+    void ReadAgain(TClassDocument &Document) override;
 
 private:
     void InstallExplorer();
@@ -143,6 +157,7 @@ private:
     void TakeFirstChangeLock();
     void ReleaseFirstChangeLock();
     void InstallEditor();
+    void InstallEditorSignals();
     void InstallCommands();
     void InstallPageCommands();
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page

@@ -1,17 +1,15 @@
 #pragma once
 
 // The loaded classes as documents for the window's Save All, closing questions and change
-// check: a thin adapter over the class pages' save, reload, modified state and time stamp, and
-// the pages' edits not yet applied to their class.
+// check: the workspace's own class documents (TClassDocument, one per class, which the class
+// pages are installed on as their editor), and the pages' edits not yet applied to their class.
 
 #include "workspace/documents.h"
 
 #include <QByteArray>
 
-#include <map>
-#include <memory>
-
 class TCacheClass;
+class TClassDocument;
 class TClassPagesArea;
 class TStudioShell;
 
@@ -19,13 +17,12 @@ class TClassPagesDocuments : public TDocumentSource
 {
 public:
     TClassPagesDocuments(TClassPagesArea &area, TStudioShell &shell);
-    ~TClassPagesDocuments() override;
 
     // The document of a loaded class; null when none is loaded under that name.
-    TDocument *Find(const QByteArray &name) const;
+    TClassDocument *Find(const QByteArray &name) const;
     // The class the pages show, to be compared with the server: null while the pages apply
     // their edits or with no connection.
-    TDocument *ToCheck(const TCacheClass *cls) const;
+    TClassDocument *ToCheck(const TCacheClass *cls) const;
 
     QList<TDocument *> Documents() const override;
     // The class shown while the Classes page is in front.
@@ -35,11 +32,6 @@ public:
     bool OfferPendingEdits() override;
 
 private:
-    class TClassDocument;
-    TDocument *DocumentOf(const QByteArray &name) const;
-
     TClassPagesArea &FArea;
     TStudioShell &FShell;
-    // One per class ever loaded, kept while the area lives: a loop may hold it over a reload.
-    mutable std::map<QByteArray, std::unique_ptr<TDocument>> FDocuments;
 };
