@@ -12,7 +12,6 @@
 #include "editors/classpages/view/classpagesarea.h"
 #include "editors/classpages/view/classpagesdocuments.h"
 #include "mainwindow/outputwindow.h"
-#include "workspace/classdocument.h"
 #include "workspace/documents.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -113,11 +112,8 @@ void TMainForm::InstallClassPages()
             FCommands->Run([this] { CheckServerChanges(); });
     });
     // A loaded class chosen in the explorer is compared with the server, as the window's
-    // activation compares the class in front.
-    FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
-        if (TDocument *document = FClassDocuments->ToCheck(cls))
-            FDocuments->CheckServerChange(*document);
-    };
+    // activation compares the document in front.
+    FExplorer->OnLoadedClassReselected = [this] { FDocuments->CheckActive(); };
     ConfigureEditorPages();
 }
 

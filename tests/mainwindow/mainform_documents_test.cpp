@@ -5,6 +5,8 @@
 #include "mainform_fixture.h"
 
 #include "connection/cachecsp.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/routines/routinestore.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <functional>
 #include <vector>
@@ -313,6 +316,24 @@ TEST_F(MainFormDocuments, TheLoopReachesTheWorkspacesOwnClassDocument)
     EXPECT_FALSE(person->Undo().CanUndo());
     EXPECT_EQ(person->Class().Description, "reloaded from theirs");
     EXPECT_EQ(ClassDescription(form)->toPlainText(), QStringLiteral("reloaded from theirs"));
+
+    // Chosen again in the class tree after another user's save, it is asked about as well: No
+    // keeps what the studio shows.
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
+    const auto choose = [tree](const QString &caption) {
+        const QList<QTreeWidgetItem *> items = tree->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << caption.toStdString();
+        tree->setCurrentItem(items.first());
+    };
+    choose(QStringLiteral("Demo.Employee"));
+    NextServerSecond(connection);
+    SaveDescriptionElsewhere(other, "Demo.Person", "theirs once more");
+    answer = QMessageBox::No;
+    messages.clear();
+    choose(QStringLiteral("Demo.Person"));
+    EXPECT_EQ(messages, QStringList{"Class \"Demo.Person\" has changed, would you like to reload it?"});
+    EXPECT_EQ(person->Class().Description, "reloaded from theirs");
+    EXPECT_TRUE(person->KeptOverServerChange());
 
     // A class another connection holds: the first keystroke is refused, and the loop finds the
     // document read-only with nothing to save.

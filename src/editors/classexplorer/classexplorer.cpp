@@ -154,10 +154,9 @@ void TClassExplorer::ClassTreeChange(TClassNode *node)
     if (!node || FTreeBusy)
         return;
     TCacheClass *cls = node->Data.Class;
+    const bool reselected = node->Data.Kind == ckClass && cls && cls->Loaded;
     if (node->Data.Kind == ckClass && cls) {
         if (cls->Loaded) {
-            if (CheckServerChanges)
-                CheckServerChanges(cls);
             SetClassCommandsEnabled(true);
         } else {
             QString failure;
@@ -193,6 +192,9 @@ void TClassExplorer::ClassTreeChange(TClassNode *node)
     if (ShowMemberPage)
         ShowMemberPage(FLastClassNode, node);
     FLastClassNode = node;
+    // The class shown now is the current one: the window compares it with the server.
+    if (reselected && OnLoadedClassReselected)
+        OnLoadedClassReselected();
 }
 
 void TClassExplorer::ClassTreeExpanding(TClassNode *node)

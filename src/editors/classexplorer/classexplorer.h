@@ -57,8 +57,9 @@ public:
     std::function<void(TClassNode *last, TClassNode *node)> ShowMemberPage;
     // Whether the navigator shows the Classes or the Object Inspector page; true when unset.
     std::function<bool()> ClassesPageShown;
-    // The server change check of a loaded class on reselection.
-    std::function<void(TCacheClass *cls)> CheckServerChanges;
+    // A class read before was selected again and shown: the window compares the document in
+    // front with the server, as it does when the studio becomes active again.
+    std::function<void()> OnLoadedClassReselected;
     std::function<void(TCacheClass *cls)> LoadDesignOfActiveClass;
     // The class names of the open project when the explorer is to show only those; none
     // otherwise.

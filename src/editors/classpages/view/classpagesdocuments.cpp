@@ -11,21 +11,6 @@
 
 TClassPagesDocuments::TClassPagesDocuments(TClassPagesArea &area, TStudioShell &shell) : FArea(area), FShell(shell) {}
 
-TClassDocument *TClassPagesDocuments::Find(const QByteArray &name) const
-{
-    TClassExplorer &explorer = FArea.Explorer();
-    return explorer.Classes().DocumentOf(explorer.FindLoadedClass(name));
-}
-
-TClassDocument *TClassPagesDocuments::ToCheck(const TCacheClass *cls) const
-{
-    if (!cls || !cls->Loaded || cls->Name.isEmpty() || FArea.Editor().Applying())
-        return nullptr;
-    // Without a connection there is no server to compare with (the failed command said so once).
-    const TMConnect &connection = FArea.Explorer().Connection();
-    return connection.Active() && !connection.IsBusy() ? FArea.Explorer().Classes().DocumentOf(cls) : nullptr;
-}
-
 QList<TDocument *> TClassPagesDocuments::Documents() const
 {
     QList<TDocument *> documents;
@@ -41,7 +26,12 @@ TDocument *TClassPagesDocuments::ActiveDocument() const
     if (FShell.CurrentPage() != TNavigatorPage::Classes)
         return nullptr;
     const TClassNode *node = FArea.Explorer().CurrentClassNode();
-    return node ? ToCheck(node->Data.Class) : nullptr;
+    const TCacheClass *cls = node ? node->Data.Class : nullptr;
+    if (!cls || !cls->Loaded || cls->Name.isEmpty() || FArea.Editor().Applying())
+        return nullptr;
+    // Without a connection there is no server to compare with (the failed command said so once).
+    const TMConnect &connection = FArea.Explorer().Connection();
+    return connection.Active() && !connection.IsBusy() ? FArea.Explorer().Classes().DocumentOf(cls) : nullptr;
 }
 
 bool TClassPagesDocuments::HasPendingEdits() const { return FArea.Explorer().PaneChanged(); }

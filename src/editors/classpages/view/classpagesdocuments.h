@@ -6,10 +6,6 @@
 
 #include "workspace/documents.h"
 
-#include <QByteArray>
-
-class TCacheClass;
-class TClassDocument;
 class TClassPagesArea;
 class TStudioShell;
 
@@ -18,14 +14,9 @@ class TClassPagesDocuments : public TDocumentSource
 public:
     TClassPagesDocuments(TClassPagesArea &area, TStudioShell &shell);
 
-    // The document of a loaded class; null when none is loaded under that name.
-    TClassDocument *Find(const QByteArray &name) const;
-    // The class the pages show, to be compared with the server: null while the pages apply
-    // their edits or with no connection.
-    TClassDocument *ToCheck(const TCacheClass *cls) const;
-
     QList<TDocument *> Documents() const override;
-    // The class shown while the Classes page is in front.
+    // The class shown while the Classes page is in front, to be compared with the server: null
+    // while the pages apply their edits or with no connection.
     TDocument *ActiveDocument() const override;
     bool HasPendingEdits() const override;
     void ApplyPendingEdits() override;
