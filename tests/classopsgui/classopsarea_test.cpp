@@ -243,6 +243,15 @@ TEST_F(ClassOpsAreaTest, MemberClipboardOnTheClassTreeAndUndo)
     ASSERT_NE(phone, nullptr);
     EXPECT_NE(phone->GetProperty("DOB"), nullptr);
     EXPECT_TRUE(ClassModified(*phone));
+    // The Undo action follows the class chosen: the clean class has nothing to undo.
+    QAction *undo = area->Commands().UndoAction();
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_NE(Select("Demo.Person"), nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(undo->isEnabled());
+    ASSERT_NE(Select("Demo.Phone"), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(undo->isEnabled());
 
     // Edit > Undo takes the paste back, and the class is as clean as before.
     ASSERT_TRUE(Run(CommandId::miUndo));

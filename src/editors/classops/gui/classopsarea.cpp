@@ -63,10 +63,16 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages
     // Copy, Cut and Paste of members work while the class tree has the focus: the Edit menu's
     // commands (and their keys) reach them through TreeClipboard.
     QWidget *classes = shell.NavigatorTab(TNavigatorPage::Classes);
-    if (TClassTreeView *tree = classes ? classes->findChild<TClassTreeView *>() : nullptr)
+    if (TClassTreeView *tree = classes ? classes->findChild<TClassTreeView *>() : nullptr) {
         for (QAction *action :
              {FCommands->CopyMemberAction(), FCommands->CutMemberAction(), FCommands->PasteMemberAction()})
             tree->addAction(action);
+        // The Undo action follows the class chosen as well as the changes of its stack: once the
+        // explorer has made the chosen class current.
+        connect(
+            tree, &QTreeWidget::currentItemChanged, FCommands, [this] { FCommands->FollowClassUndo(); },
+            Qt::QueuedConnection);
+    }
     // Undo: the designer's last edit on the Design page; a focused text control's typing while
     // it has some to undo; otherwise the last change of the current class. It is on only where
     // one of them has something to undo.

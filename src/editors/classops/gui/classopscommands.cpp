@@ -64,7 +64,7 @@ TClassOpsCommands::TClassOpsCommands(TClassExplorer &explorer, QWidget *window)
     // The Undo command follows the class undo stacks: each document's "modified changed"
     // notification, whatever command changed its stack. The owner of the commands removes the
     // listener before the classes go (RemoveUndoListeners with the commands).
-    FExplorer.Classes().AddUndoListener(this, [this](TCacheClass *cls) { ClassUndoChanged(cls); });
+    FExplorer.Classes().AddUndoListener(this, [this](TCacheClass *) { FollowClassUndo(); });
 }
 
 QAction *TClassOpsCommands::MakeAction(const char *name, const QString &text, void (TClassOpsCommands::*slot)())
@@ -193,11 +193,8 @@ void TClassOpsCommands::miUndoClick()
         FOps.UndoClass();
 }
 
-void TClassOpsCommands::ClassUndoChanged(TCacheClass *Class)
+void TClassOpsCommands::FollowClassUndo()
 {
-    TCacheClass *cls = Class;
-    if (!cls && FExplorer.CurrentClassNode())
-        cls = FExplorer.CurrentClassNode()->Data.Class;
-    const TClassDocument *document = FExplorer.Classes().DocumentOf(cls);
-    FUndo->setEnabled(document && document->Undo().CanUndo());
+    // Undo acts on the current class, whichever class's stack changed.
+    FUndo->setEnabled(FOps.CanUndoClass());
 }

@@ -60,10 +60,11 @@ public:
     static bool ClipboardHasMembers();
     void PasteMembersFromClipboard(TClassNode *Node);
     void miUndoClick();
-    // The Undo command follows the undo stack of the class (null: the current class). The
-    // commands listen to the loaded classes' stacks from their construction; whoever owns them
-    // ends that (TLoadedClasses::RemoveUndoListeners with the commands) before the classes go.
-    void ClassUndoChanged(TCacheClass *Class);
+    // The Undo command follows the undo stack of the current class, on which it acts: after a
+    // change of any class's stack and after another class was chosen. The commands listen to the
+    // loaded classes' stacks from their construction; whoever owns them ends that
+    // (TLoadedClasses::RemoveUndoListeners with the commands) before the classes go.
+    void FollowClassUndo();
 
 private:
     void CopyOrRename(bool Rename);
