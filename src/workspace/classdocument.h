@@ -64,7 +64,6 @@ public:
     TCacheClass &Class() const { return *FClass; }
     // The editor showing the class; null when none is installed (the document alone then).
     void SetEditor(TClassEditorHooks *Editor) { FEditor = Editor; }
-    TClassEditorHooks *Editor() const { return FEditor; }
     // The edits of the class still in the editor's controls go into it (see TClassEditorHooks).
     void ApplyPendingEdits();
     // Hands the model over without its undo stack; the document is empty afterwards and is
@@ -97,10 +96,12 @@ public:
     QByteArray TimeStamp() const override;
     QByteArray ServerTimeStamp() override;
     bool Modified() const override;
-    // A system class, or one another user holds.
+    // A system class, or one in the lock list (another user holds it, it is mapped from another
+    // namespace, a hook opened it read-only): the class pages show it read-only alike.
     bool ReadOnly() const override;
-    // The editor's pending edits applied, then Save(Editor()): a save that failed is shown through
-    // the connection's notifier and answers false, as every document's save does.
+    // The editor's pending edits applied, then the save with the editor's part: a save that
+    // failed is shown through the connection's notifier and answers false, as every document's
+    // save does.
     bool Save() override;
     // Between the PreSave and PostSave hooks, with the editor's part around it (Hooks may be null:
     // the save alone); the class is clean afterwards and keeps the stamp the server gave the new

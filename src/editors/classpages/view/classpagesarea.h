@@ -149,7 +149,6 @@ private:
     void ApplyPendingEdits(TClassDocument &Document) override;
     void ReadAgain(TClassDocument &Document) override;
 
-private:
     void InstallExplorer();
     // The first change on the pages of a clean class takes its lock; refused, the change is
     // taken back and the class held read-only. Released when the pages are filled again for a
