@@ -102,7 +102,7 @@ TEST_F(DesignDocument, InsertNamesComponentsAfterTheirClassAndUndoTakesThemOut)
     EXPECT_EQ(bounds("Edit1"), QRect(16, 24, 121, 21));
     // A non-visual component keeps only its place.
     EXPECT_EQ(document.Find("Timer1")->Property("Width"), nullptr);
-    EXPECT_TRUE(document.Modified());
+    EXPECT_EQ(document.UndoStack()->count(), 3);
 
     // A control dropped on a panel goes into it; a timer dropped there goes to the form.
     const QByteArray panel = document.Insert("CPanel", "DesignForm", {0, 100});
@@ -119,7 +119,6 @@ TEST_F(DesignDocument, InsertNamesComponentsAfterTheirClassAndUndoTakesThemOut)
     while (document.UndoStack()->canUndo())
         document.UndoStack()->undo();
     EXPECT_TRUE(document.Form().Children.isEmpty());
-    EXPECT_FALSE(document.Modified());
     document.UndoStack()->redo();
     EXPECT_EQ(document.ComponentNames(), QByteArrayList{"Edit1"});
 }
@@ -236,6 +235,50 @@ TEST_F(DesignDocument, AStepTheCodeSideRefusesLeavesFormCodeSideAndStackInPlace)
     document.SetReadOnly(true);
     EXPECT_FALSE(document.Undo());
     EXPECT_EQ(bounds("Edit1").left(), 18);
+}
+
+// The owner that records edits elsewhere: every edit runs inside Recording (the code side told
+// inside it too), a load does not, a refused edit reaches the owner as its exception, and the
+// document keeps no history of its own.
+TEST_F(DesignDocument, EachEditRunsInsideRecordingAndADocumentWithoutHistoryHasNoUndo)
+{
+    document.SetKeepsHistory(false);
+    QStringList seen;
+    bool inside = false;
+    document.Recording = [&](const std::function<void()> &edit) {
+        inside = true;
+        seen << QStringLiteral("edit");
+        try {
+            edit();
+        } catch (const std::exception &) {
+            inside = false;
+            seen << QStringLiteral("refused");
+            throw;
+        }
+        inside = false;
+        seen << QString::fromLatin1(document.Text().contains("Edit4") ? "with Edit4" : "without Edit4");
+    };
+    QByteArray refused;
+    document.NameChanging = [&](const QByteArray &, const QByteArray &, const QByteArray &to) {
+        seen << (inside ? QStringLiteral("told inside ") : QStringLiteral("told outside ")) + QString::fromLatin1(to);
+        if (!to.isEmpty() && to == refused)
+            throw ETolvanUserError(QStringLiteral("Property with the same name already exists!"));
+    };
+    document.Load(ThreeEdits);
+    EXPECT_TRUE(seen.isEmpty()) << "a load is no edit";
+
+    ASSERT_EQ(document.Insert("CEdit", "DesignForm", {8, 8}), "Edit4");
+    EXPECT_EQ(seen, (QStringList{"edit", "told inside Edit4", "with Edit4"}));
+    seen.clear();
+    const QByteArray before = document.Text();
+    refused = "Edit5";
+    EXPECT_THROW(document.Insert("CEdit", "DesignForm", {8, 8}), ETolvanUserError);
+    EXPECT_EQ(seen, (QStringList{"edit", "told inside Edit5", "refused"}));
+    EXPECT_EQ(document.Text(), before);
+
+    EXPECT_EQ(document.UndoStack()->count(), 0);
+    EXPECT_FALSE(document.Undo());
+    EXPECT_NE(document.Find("Edit4"), nullptr);
 }
 
 TEST_F(DesignDocument, FirstChangeHookAndReadOnlyRefuseEdits)
