@@ -171,6 +171,16 @@ void TDesignDocument::Load(const QByteArray &design)
     emit Changed();
 }
 
+void TDesignDocument::LoadClassDesign(const QByteArray &design)
+{
+    Load(design);
+    if (FForm.Name == FormName && FForm.ClassName == FormClass)
+        return;
+    FForm.Name = FormName;
+    FForm.ClassName = FormClass;
+    emit Changed();
+}
+
 QByteArray TDesignDocument::Text() const
 {
     TFormObject form = FForm;

@@ -39,6 +39,11 @@ public:
     // otherwise. EFormError when it cannot be read or names a class the registry lacks; the form
     // is then empty.
     void Load(const QByteArray &design);
+    // A class's design as the Design page shows it: as Load, with the form named DesignForm of
+    // class TDesignForm whatever the design calls it (a form file's design keeps the names it
+    // was written with), which is how the server stores every design: the inspector offers the
+    // form's own properties, and what the page shows is what a save stores.
+    void LoadClassDesign(const QByteArray &design);
     // The form text of the design, as the class keeps it: Left always, ParentFont only when true.
     QByteArray Text() const;
     const TFormObject &Form() const { return FForm; }

@@ -281,6 +281,22 @@ TEST_F(DesignDocument, EachEditRunsInsideRecordingAndADocumentWithoutHistoryHasN
     EXPECT_NE(document.Find("Edit4"), nullptr);
 }
 
+// A form file names its form as it was written; a class's design shows on the Design page as the
+// design form all the same, as the server stores it, while a plain load keeps what it read.
+TEST_F(DesignDocument, AClassDesignIsTheDesignFormWhateverItsTextCallsIt)
+{
+    const QByteArray file = "object Form1: TForm1\r\n  Left = 192\r\n  Caption = 'Imported'\r\n"
+                            "  object Edit1: CEdit\r\n  end\r\nend\r\n";
+    document.Load(file);
+    EXPECT_EQ(document.Form().Name, "Form1");
+    document.LoadClassDesign(file);
+    EXPECT_EQ(document.Form().Name, TDesignDocument::FormName);
+    EXPECT_EQ(document.Form().ClassName, TDesignDocument::FormClass);
+    EXPECT_TRUE(document.Text().startsWith("object DesignForm: TDesignForm\r\n  Left = 192\r\n"))
+        << document.Text().constData();
+    EXPECT_NE(document.Find("Edit1"), nullptr);
+}
+
 TEST_F(DesignDocument, FirstChangeHookAndReadOnlyRefuseEdits)
 {
     document.Load(ThreeEdits);

@@ -318,7 +318,7 @@ void TDesignArea::LoadDesignOfActiveClass()
     // A class held read-only (locked by another user, protected) opens its design read-only.
     FFormDesigner->SetReadOnly(FClassPages.ClassReadOnly()
                                || FShell.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
-    FFormDesigner->Document()->Load(cls->DesignStream);
+    FFormDesigner->Document()->LoadClassDesign(cls->DesignStream);
     FFormDesigner->Select({FFormDesigner->Form().Name});
 }
 
@@ -328,7 +328,7 @@ void TDesignArea::ShowDesignOfClass()
     if (!cls)
         return;
     const QByteArrayList selected = FFormDesigner->Selection();
-    FFormDesigner->Document()->Load(cls->DesignStream);
+    FFormDesigner->Document()->LoadClassDesign(cls->DesignStream);
     // What is still on the form stays selected; nothing left selects the form.
     FFormDesigner->Select(selected);
     if (FFormDesigner->Selection().isEmpty())
@@ -365,7 +365,7 @@ bool TDesignArea::CheckFormDesign(TCacheClass &cls)
     QString reason;
     TDesignDocument document(TFormClassRegistry::Instance());
     try {
-        document.Load(cls.DesignStream);
+        document.LoadClassDesign(cls.DesignStream);
         reason = document.Check();
     } catch (const EFormError &e) {
         reason = e.message();
