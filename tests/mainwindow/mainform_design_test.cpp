@@ -586,6 +586,7 @@ TEST_F(DesignPageTest, ADropAndAnInspectorChangeAreUndoneOneByOneBackToACleanCla
     EXPECT_TRUE(ClassModified(*cls));
     EXPECT_EQ(form.Design().InspectorView()->Model().IndexOfPath("Text", 1).data().toString(), "Edit2")
         << "the inspector shows it too";
+    EXPECT_TRUE(form.Design().DesignPageShown()) << "Undo leaves the page where it is";
 
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
