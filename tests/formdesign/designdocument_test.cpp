@@ -281,6 +281,32 @@ TEST_F(DesignDocument, EachEditRunsInsideRecordingAndADocumentWithoutHistoryHasN
     EXPECT_NE(document.Find("Edit4"), nullptr);
 }
 
+// Steps run together are one call of Recording, however many edits they make; an edit alone after
+// them is a call of its own again.
+TEST_F(DesignDocument, EditsRunTogetherAreRecordedOnce)
+{
+    document.SetKeepsHistory(false);
+    QList<QByteArrayList> recorded;
+    document.Recording = [&](const std::function<void()> &edit) {
+        const QByteArrayList before = document.ComponentNames();
+        edit();
+        QByteArrayList made;
+        for (const QByteArray &name : document.ComponentNames())
+            if (!before.contains(name))
+                made << name;
+        recorded << made;
+    };
+    document.Load(ThreeEdits);
+    document.Together([&] {
+        document.Insert("CEdit", "DesignForm", {8, 8});
+        document.SetProperties({"Edit4"}, "Text", TFormValue::String("Typed"));
+        document.Insert("CButton", "DesignForm", {8, 40});
+    });
+    document.Insert("CLabel", "DesignForm", {8, 80});
+    EXPECT_EQ(recorded, (QList<QByteArrayList>{{"Edit4", "Button1"}, {"Label1"}}));
+    EXPECT_EQ(document.Find("Edit4")->Property("Text")->Value.StringBytes(), "Typed");
+}
+
 // A form file names its form as it was written; a class's design shows on the Design page as the
 // design form all the same, as the server stores it, while a plain load keeps what it read.
 TEST_F(DesignDocument, AClassDesignIsTheDesignFormWhateverItsTextCallsIt)
