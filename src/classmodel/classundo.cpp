@@ -181,6 +181,10 @@ void TClassUndo::AddContentChange(std::shared_ptr<const TCacheClass> Before)
 
 void TClassUndo::Push(TUndoEntry entry)
 {
+    if (FSuspended > 0) {
+        ++FLetGo;
+        return;
+    }
     // A clean state above the newest entry (undone to below it) is replaced by this edit.
     if (FCleanCount > Count())
         FCleanCount = -1;
@@ -190,7 +194,6 @@ void TClassUndo::Push(TUndoEntry entry)
             --FCleanCount;
     }
     FEntries.push_back(std::move(entry));
-    ++FDepth;
     Changed();
 }
 
@@ -210,11 +213,10 @@ void TClassUndo::Add(TUndoAction Action, TClassNodeKind Kind, TUndoItem Item)
 
 void TClassUndo::Undo()
 {
-    if (FEntries.empty())
+    if (FEntries.empty() || FSuspended > 0)
         return;
     Restore(FEntries.back());
     FEntries.pop_back();
-    --FDepth;
     Changed();
 }
 
@@ -223,8 +225,6 @@ void TClassUndo::Clear()
     while (!FEntries.empty())
         FEntries.pop_back();
     FCleanCount = 0;
-    FDepth = 0;
-    FHeldEdits = false;
     FUnrecordedEdits = false;
     Changed();
 }
@@ -232,7 +232,6 @@ void TClassUndo::Clear()
 void TClassUndo::SetClean()
 {
     FCleanCount = Count();
-    FHeldEdits = false;
     FUnrecordedEdits = false;
     Changed();
 }
@@ -243,10 +242,10 @@ void TClassUndo::MarkUnrecordedEdit()
         Changed();
 }
 
-void TClassUndo::SetHeldEdits(bool Held)
+void TClassUndo::ResumeRecording()
 {
-    if (std::exchange(FHeldEdits, Held) != Held)
-        Changed();
+    if (FSuspended > 0)
+        --FSuspended;
 }
 
 void TClassUndo::ResetClean()

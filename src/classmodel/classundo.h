@@ -105,19 +105,20 @@ public:
     // full stack, or undone and then replaced by a new edit, is not reached again.
     void SetClean();
     void ResetClean();
-    bool IsClean() const { return FCleanCount == Count() && !FHeldEdits && !FUnrecordedEdits; }
+    bool IsClean() const { return FCleanCount == Count() && !FUnrecordedEdits; }
     // An edit that records no entry (an XData block) still makes the class modified: the mark
     // stays through Undo until SetClean (a save) or Clear (a whole read) drops it.
     void MarkUnrecordedEdit();
     bool UnrecordedEdits() const { return FUnrecordedEdits; }
-    // Edits an editor holds that are not in the class yet (the Design page's design until it is
-    // stored into the class): while they are held the stack is not clean. SetClean and Clear
-    // drop the mark too.
-    void SetHeldEdits(bool Held);
-    bool HeldEdits() const { return FHeldEdits; }
-    // The entries recorded and not undone since the stack was made or emptied; unlike Count it
-    // grows past MaxCount, so the entries recorded since a moment are Depth() less its Depth then.
-    int Depth() const { return FDepth; }
+    // While recording is suspended (suspensions nest), Add and AddContentChange record nothing
+    // and Undo takes nothing back: the steps of an edit that records one entry of its own once
+    // they are done (a design edit with the members the code side makes for it).
+    void SuspendRecording() { ++FSuspended; }
+    void ResumeRecording();
+    bool RecordingSuspended() const { return FSuspended > 0; }
+    // How many entries suspended recording has let go since the stack was made: whether the
+    // steps of an edit changed anything.
+    int LetGo() const { return FLetGo; }
     // The caption name of the entry at Index (0 = oldest): the snapshot's Name for the class and
     // the member kinds with snapshots, else empty. Raises std::out_of_range outside the stack.
     QByteArray ItemName(int Index) const;
@@ -139,8 +140,8 @@ private:
 
     std::vector<TUndoEntry> FEntries;
     int FCleanCount = 0; // the entries of the clean state; -1 for none
-    int FDepth = 0;
-    bool FHeldEdits = false;
+    int FSuspended = 0;
+    int FLetGo = 0;
     bool FUnrecordedEdits = false;
     int FMaxCount;
     TCacheClass *FOwner;

@@ -5,6 +5,7 @@
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -170,6 +171,16 @@ void TDesignDocument::Load(const QByteArray &design)
     emit Changed();
 }
 
+void TDesignDocument::LoadClassDesign(const QByteArray &design)
+{
+    Load(design);
+    if (FForm.Name == FormName && FForm.ClassName == FormClass)
+        return;
+    FForm.Name = FormName;
+    FForm.ClassName = FormClass;
+    emit Changed();
+}
+
 QByteArray TDesignDocument::Text() const
 {
     TFormObject form = FForm;
@@ -181,9 +192,12 @@ QByteArray TDesignDocument::Text() const
     return TFormText::Write(form);
 }
 
-bool TDesignDocument::Modified() const { return !FUndo->isClean(); }
-
-void TDesignDocument::SetUnmodified() { FUndo->setClean(); }
+void TDesignDocument::SetKeepsHistory(bool keep)
+{
+    FKeepsHistory = keep;
+    if (!keep)
+        FUndo->clear();
+}
 
 QString TDesignDocument::Check() const
 {
@@ -364,8 +378,6 @@ QList<TDesignDocument::TNameChange> TDesignDocument::NameChanges(const TFormObje
 
 void TDesignDocument::Replace(const TFormObject &form, const TNameChange *rename)
 {
-    if (Replacing)
-        Replacing();
     const QList<TNameChange> changes = NameChanges(FForm, form, rename);
     if (NameChanging) {
         qsizetype told = 0;
@@ -428,10 +440,28 @@ bool TDesignDocument::Change(const QString &text, const std::function<void(TForm
     edit(after);
     if (after == FForm || !MayChange())
         return false;
-    TFormObject before = FForm;
-    Replace(after, rename);
-    FUndo->push(new TDesignChangeCommand(*this, text, std::move(before), std::move(after), rename));
+    const auto apply = [&] {
+        TFormObject before = FForm;
+        Replace(after, rename);
+        if (FKeepsHistory)
+            FUndo->push(new TDesignChangeCommand(*this, text, std::move(before), std::move(after), rename));
+    };
+    if (Recording && !FTogether)
+        Recording(apply);
+    else
+        apply();
     return true;
+}
+
+void TDesignDocument::Together(const std::function<void()> &Steps)
+{
+    if (!Recording || FTogether) {
+        Steps();
+        return;
+    }
+    FTogether = true;
+    const auto done = qScopeGuard([this] { FTogether = false; });
+    Recording(Steps);
 }
 
 QByteArray TDesignDocument::Insert(const QByteArray &className, const QByteArray &parent, QPoint pos)

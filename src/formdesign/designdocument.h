@@ -15,7 +15,8 @@ class TFormClassRegistry;
 
 // The form being designed, without widgets: the design form and its components as a form object
 // tree, read from and written to a class's design, and every edit the design surface and the
-// layout dialogs make. Each edit is one command on the undo stack; an edit of a read-only design,
+// layout dialogs make. Each edit runs inside the Recording hook, where its owner records it, and
+// is one command of the document's own history while it keeps one; an edit of a read-only design,
 // or one the first-change hook refuses, changes nothing.
 class TDesignDocument : public QObject
 {
@@ -38,18 +39,25 @@ public:
     // otherwise. EFormError when it cannot be read or names a class the registry lacks; the form
     // is then empty.
     void Load(const QByteArray &design);
+    // A class's design as the Design page shows it: as Load, with the form named DesignForm of
+    // class TDesignForm whatever the design calls it (a form file's design keeps the names it
+    // was written with), which is how the server stores every design: the inspector offers the
+    // form's own properties, and what the page shows is what a save stores.
+    void LoadClassDesign(const QByteArray &design);
     // The form text of the design, as the class keeps it: Left always, ParentFont only when true.
     QByteArray Text() const;
     const TFormObject &Form() const { return FForm; }
-    // Undoes the last edit, or redoes the next undone one; false when there is none or the design
-    // is read-only. When the code side refuses the names the step touches (NameChanging throws),
-    // the form, the code side and the undo stack stay as they were and the exception reaches the
-    // caller.
+    // Undoes the last edit, or redoes the next undone one, of the document's own history; false
+    // when there is none, the document keeps none or the design is read-only. When the code side
+    // refuses the names the step touches (NameChanging throws), the form, the code side and the
+    // history stay as they were and the exception reaches the caller.
     bool Undo();
     bool Redo();
-    // Whether the design changed since it was loaded or last saved.
-    bool Modified() const;
-    void SetUnmodified();
+    // Whether the document keeps a history of its edits (it does unless told otherwise). A
+    // document whose owner records the edits elsewhere (the window, on the class's one undo
+    // stack) keeps none: it is then only what the form looks like, and Undo and Redo do nothing.
+    bool KeepsHistory() const { return FKeepsHistory; }
+    void SetKeepsHistory(bool keep);
     // What a save needs of the design: every class known, every component name in the member-name
     // grammar and used once. Empty when sound, else the reason.
     QString Check() const;
@@ -66,8 +74,16 @@ public:
     // Before components come, go or change their names, by an edit, an undo or a redo (an
     // inserted one has no old name, a deleted one no new name). An exception abandons the change.
     std::function<void(const QByteArray &ClassName, const QByteArray &OldName, const QByteArray &NewName)> NameChanging;
-    // Before the form is replaced by an edit, an undo or a redo, ahead of NameChanging.
-    std::function<void()> Replacing;
+    // Runs each edit (not a load, nor a step of the document's own history): Edit puts the
+    // changed form in place, telling NameChanging first. The owner records it around the call
+    // (the window makes the edit and the members the code side makes for it one entry of the
+    // class's undo stack); an exception from Edit abandons the edit and reaches the caller.
+    // Unset, Edit simply runs.
+    std::function<void(const std::function<void()> &Edit)> Recording;
+    // Runs Steps (edits of the design and what the code side does with them) inside one call of
+    // Recording, so that its owner records them as one edit; the edits in it do not call
+    // Recording again.
+    void Together(const std::function<void()> &Steps);
 
     // ---- Components
     const TFormObject *Find(const QByteArray &name) const;
@@ -125,7 +141,10 @@ public:
     QByteArrayList TabOrderNames(const QByteArray &container) const;
     bool SetTabOrder(const QByteArray &container, const QByteArrayList &names);
 
-    static int Snap(int value, int grid) { return grid > 1 ? (value + (value >= 0 ? grid / 2 : -grid / 2)) / grid * grid : value; }
+    static int Snap(int value, int grid)
+    {
+        return grid > 1 ? (value + (value >= 0 ? grid / 2 : -grid / 2)) / grid * grid : value;
+    }
 
     struct TNameChange
     {
@@ -144,7 +163,8 @@ signals:
 private:
     friend class TDesignChangeCommand;
     // Runs the edit on a copy and records it when it changed something.
-    bool Change(const QString &text, const std::function<void(TFormObject &)> &edit, const TNameChange *rename = nullptr);
+    bool Change(const QString &text, const std::function<void(TFormObject &)> &edit,
+                const TNameChange *rename = nullptr);
     bool Step(bool back);
     // Puts the form in place, telling NameChanging first (a refusal takes back what the code side
     // was told and leaves the form) and NamesChanged after.
@@ -156,6 +176,9 @@ private:
     TFormObject FForm;
     QUndoStack *FUndo = nullptr;
     bool FReadOnly = false;
+    bool FKeepsHistory = true;
+    // Inside Together: the edits are recorded with it.
+    bool FTogether = false;
     bool FFirstChangeAllowed = false;
     // Step has put the form in place; the command it moves over only takes note.
     bool FStepInPlace = false;

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+
 // The meeting point of the Design page's parts. The design surface owns the designed form and
 // implements TDesignerHost; the object inspector, the component list, the menu designer, the
 // object explorer and the code designer bridge read the form and change it only through it. The
@@ -108,6 +110,9 @@ public:
     virtual void RenameComponent(const QByteArray &OldName, const QByteArray &NewName) = 0;
     // Deletes the named components with their children.
     virtual void DeleteComponents(const QByteArrayList &Names) = 0;
+    // Runs Steps, the changes of one user action (a handler made for an event and named there),
+    // as one change: the window records them as one entry of the class's undo stack.
+    virtual void ChangeTogether(const std::function<void()> &Steps) { Steps(); }
     // Replaces the objects inside a component that are no designer objects of their own (a
     // chart's series) with Children, as one step named Text. Named objects that come or go are
     // told to the code link as inserted and deleted components are.

@@ -4,8 +4,6 @@
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
 
-#include <QUndoStack>
-
 TFormDesigner::TFormDesigner(QObject *parent) : TFormDesigner(TFormClassRegistry::Instance(), parent) {}
 
 TFormDesigner::TFormDesigner(const TFormClassRegistry &registry, QObject *parent)
@@ -16,16 +14,17 @@ TFormDesigner::TFormDesigner(const TFormClassRegistry &registry, QObject *parent
         if (CodeLink)
             CodeLink->ControlNameChanging(cls, oldName, newName);
     };
-    connect(FDocument, &TDesignDocument::NamesChanged, this, [this](const QList<TDesignDocument::TNameChange> &changes) {
-        for (const auto &c : changes) {
-            if (c.OldName.isEmpty())
-                emit ComponentAdded(c.NewName, c.ClassName);
-            else if (c.NewName.isEmpty())
-                emit ComponentRemoved(c.OldName, c.ClassName);
-            else
-                emit ComponentRenamed(c.OldName, c.NewName, c.ClassName);
-        }
-    });
+    connect(FDocument, &TDesignDocument::NamesChanged, this,
+            [this](const QList<TDesignDocument::TNameChange> &changes) {
+                for (const auto &c : changes) {
+                    if (c.OldName.isEmpty())
+                        emit ComponentAdded(c.NewName, c.ClassName);
+                    else if (c.NewName.isEmpty())
+                        emit ComponentRemoved(c.OldName, c.ClassName);
+                    else
+                        emit ComponentRenamed(c.OldName, c.NewName, c.ClassName);
+                }
+            });
     connect(FDocument, &TDesignDocument::Changed, this, [this] {
         // Names that went (a delete, an undo) leave the selection; nothing left selects the form.
         QByteArrayList kept;
@@ -41,15 +40,6 @@ TFormDesigner::TFormDesigner(const TFormClassRegistry &registry, QObject *parent
 }
 
 TFormDesigner::~TFormDesigner() = default;
-
-bool TFormDesigner::Modified() const { return FModified || FDocument->Modified(); }
-
-void TFormDesigner::SetModified(bool modified)
-{
-    FModified = modified;
-    if (!modified)
-        FDocument->SetUnmodified();
-}
 
 QByteArray TFormDesigner::PendingClass() const { return Palette ? Palette->PendingClass() : QByteArray(); }
 
@@ -131,6 +121,8 @@ void TFormDesigner::DeleteComponents(const QByteArrayList &Names)
     PermitChange();
     FDocument->Delete(Names);
 }
+
+void TFormDesigner::ChangeTogether(const std::function<void()> &Steps) { FDocument->Together(Steps); }
 
 void TFormDesigner::SetChildren(const QByteArray &Component, const QString &Text, const QList<TFormObject> &Children)
 {

@@ -24,10 +24,6 @@ public:
     QWidget *DesignedForm() const { return FForm; }
     bool Active() const { return FActive; }
     void SetActive(bool active) { FActive = active; }
-    // Whether the design changed since it was loaded or saved (an edit, or a change the
-    // inspector reported).
-    bool Modified() const;
-    void SetModified(bool modified);
     bool SnapToGrid = true;
     int GridSize = 8;
     bool ShowCaptions = true;
@@ -48,6 +44,7 @@ public:
                                const QPoint &Position) override;
     void RenameComponent(const QByteArray &OldName, const QByteArray &NewName) override;
     void DeleteComponents(const QByteArrayList &Names) override;
+    void ChangeTogether(const std::function<void()> &Steps) override;
     void SetChildren(const QByteArray &Component, const QString &Text, const QList<TFormObject> &Children) override;
 
 private:
@@ -58,5 +55,4 @@ private:
     QWidget *FForm = nullptr;
     QByteArrayList FSelection;
     bool FActive = false;
-    bool FModified = false;
 };

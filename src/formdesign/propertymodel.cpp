@@ -94,10 +94,11 @@ void TPropertyModel::Rebuild()
             const QList<TFormPropertyInfo> other = FRegistry.Published(FHost.Component(FSelection[i])->ClassName);
             common.erase(std::remove_if(common.begin(), common.end(),
                                         [&](const TFormPropertyInfo &p) {
-                                            return p.Name == "Name" ||
-                                                   std::none_of(other.begin(), other.end(), [&](const TFormPropertyInfo &o) {
-                                                       return o.Name == p.Name && o.TypeName == p.TypeName;
-                                                   });
+                                            return p.Name == "Name"
+                                                || std::none_of(other.begin(), other.end(),
+                                                                [&](const TFormPropertyInfo &o) {
+                                                                    return o.Name == p.Name && o.TypeName == p.TypeName;
+                                                                });
                                         }),
                          common.end());
         }
@@ -111,8 +112,8 @@ void TPropertyModel::AddRows(TRow *parent, const QList<TFormPropertyInfo> &props
     QList<TFormPropertyInfo> sorted;
     for (const TFormPropertyInfo &p : props) {
         const bool event = p.Kind == TFormTypeKind::tkMethod;
-        const bool studio = TStudioPropertyEditors::KindOf(FRegistry, CurrentClassName(), prefix + p.Name) !=
-                            TStudioPropertyEditors::skNone;
+        const bool studio = TStudioPropertyEditors::KindOf(FRegistry, CurrentClassName(), prefix + p.Name)
+            != TStudioPropertyEditors::skNone;
         const bool nested =
             !studio && p.Kind == TFormTypeKind::tkClass && ClassUse(FRegistry, p.TypeName) == TClassUse::Nested;
         if (FEvents ? !(event || nested) : event)
@@ -143,8 +144,8 @@ void TPropertyModel::AddRows(TRow *parent, const QList<TFormPropertyInfo> &props
                 member->Index = int(raw->Children.size());
                 raw->Children.push_back(std::move(member));
             }
-        } else if (p.Kind == TFormTypeKind::tkClass && depth < MaxNesting && EditorOf(*raw) == edNone &&
-                   ClassUse(FRegistry, p.TypeName) == TClassUse::Nested) {
+        } else if (p.Kind == TFormTypeKind::tkClass && depth < MaxNesting && EditorOf(*raw) == edNone
+                   && ClassUse(FRegistry, p.TypeName) == TClassUse::Nested) {
             AddRows(raw, FRegistry.Published(p.TypeName), raw->Path + '.', depth + 1);
             // A nested class with nothing of the tab's kind is not shown.
             if (raw->Children.empty()) {
@@ -254,7 +255,8 @@ QString TPropertyModel::ValueText(const QByteArray &Path) const
         else if (const TFormProperty *p = object->Property(Path))
             text = InspectorText(p->Value);
         else if (object == &FHost.Form() && (Path == "Width" || Path == "Height"))
-            text = QString::number(Path == "Width" ? DesignClientSize(*object).width() : DesignClientSize(*object).height());
+            text = QString::number(Path == "Width" ? DesignClientSize(*object).width()
+                                                   : DesignClientSize(*object).height());
         else if (const QModelIndex at = IndexOfPath(Path); at.isValid())
             text = DefaultText(*RowOf(at));
         if (i == 0)
@@ -271,8 +273,7 @@ QString TPropertyModel::DefaultText(const TRow &row) const
         if (row.Info.Kind == TFormTypeKind::tkSet) {
             try {
                 return InspectorText(ParseInspectorValue(row.Info, QString::fromLatin1(row.Info.Default), FRegistry));
-            } catch (const ETolvanUserError &) {
-            }
+            } catch (const ETolvanUserError &) {}
         }
         return QString::fromLatin1(row.Info.Default);
     }
@@ -428,8 +429,10 @@ QVariant TPropertyModel::data(const QModelIndex &index, int role) const
         return members.contains(QString::fromLatin1(row->Member)) ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::AccessibleTextRole:
-        return QString::fromLatin1(row->Member.isEmpty() ? row->Info.Name : row->Member) + QLatin1String(": ") +
-               (row->Member.isEmpty() ? ValueText(row->Path) : data(index, Qt::CheckStateRole).toInt() ? QStringLiteral("on") : QStringLiteral("off"));
+        return QString::fromLatin1(row->Member.isEmpty() ? row->Info.Name : row->Member) + QLatin1String(": ")
+            + (row->Member.isEmpty()                         ? ValueText(row->Path)
+                   : data(index, Qt::CheckStateRole).toInt() ? QStringLiteral("on")
+                                                             : QStringLiteral("off"));
     case PathRole:
         return row->Path;
     case EditorRole:
@@ -462,7 +465,9 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)
         f |= Qt::ItemIsUserCheckable;
-    else if (editor != edNone && !rootName && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name), QString::fromLatin1(row->Info.TypeName)))
+    else if (editor != edNone && !rootName
+             && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name),
+                                               QString::fromLatin1(row->Info.TypeName)))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -500,21 +505,26 @@ bool TPropertyModel::SetText(const QByteArray &Path, const QString &Text)
             const TFormObject *notebook = FHost.Component(CurrentComponent());
             const int page = notebook ? TStudioPropertyEditors::PageIndexOf(*notebook, Text) : -1;
             if (page < 0)
-                throw ETolvanUserError(QStringLiteral("'%1' is not a valid value for %2")
-                                           .arg(Text, QString::fromLatin1(row->Info.Name)));
+                throw ETolvanUserError(
+                    QStringLiteral("'%1' is not a valid value for %2").arg(Text, QString::fromLatin1(row->Info.Name)));
             FHost.SetProperty({CurrentComponent()}, "PageIndex", TFormValue::Integer(page));
             return;
         }
         const TFormValue value = ParseInspectorValue(row->Info, Text, FRegistry);
-        // The handler goes into the class only when the design takes its name.
+        if (row->Info.Kind == TFormTypeKind::tkClass && value.Type == TFormValueType::fvIdent
+            && !ChoicesOf(*row).contains(Text.trimmed()))
+            throw ETolvanUserError(
+                QStringLiteral("'%1' is not a valid value for %2").arg(Text, QString::fromLatin1(row->Info.Name)));
+        // The handler goes into the class only when the design takes its name: the two are one
+        // change.
         if (row->Info.Kind == TFormTypeKind::tkMethod && value.Type == TFormValueType::fvIdent && CreateHandler) {
             FHost.PermitChange();
-            CreateHandler(value.Text, row->Info.TypeName);
+            FHost.ChangeTogether([&] {
+                CreateHandler(value.Text, row->Info.TypeName);
+                FHost.SetProperty(FSelection, Path, value);
+            });
+            return;
         }
-        if (row->Info.Kind == TFormTypeKind::tkClass && value.Type == TFormValueType::fvIdent &&
-            !ChoicesOf(*row).contains(Text.trimmed()))
-            throw ETolvanUserError(QStringLiteral("'%1' is not a valid value for %2")
-                                       .arg(Text, QString::fromLatin1(row->Info.Name)));
         FHost.SetProperty(FSelection, Path, value);
     });
 }
@@ -545,7 +555,8 @@ bool TPropertyModel::setData(const QModelIndex &index, const QVariant &value, in
         }
         return Apply([&] {
             FHost.SetProperty(FSelection, row->Path,
-                              ParseInspectorValue(row->Info, QLatin1Char('[') + members.join(QLatin1Char(',')) + QLatin1Char(']'),
+                              ParseInspectorValue(row->Info,
+                                                  QLatin1Char('[') + members.join(QLatin1Char(',')) + QLatin1Char(']'),
                                                   FRegistry));
         });
     }

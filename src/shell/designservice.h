@@ -9,7 +9,7 @@
 class TCacheClass;
 class TTolvanProject;
 
-// What the Design page (formdesign/view, TDesignArea) offers the others: the designer's undo,
+// What the Design page (formdesign/view, TDesignArea) offers the others: Undo on the page,
 // the design check before a form class is saved, the read-only state that follows the class
 // pages, the reports of form classes and the regeneration of imported forms. The class pages and
 // class operations are built before it: they hold it through a TServiceLink.
@@ -21,10 +21,11 @@ public:
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
     // images; why it could not, empty when done.
     virtual QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) = 0;
-    // With the Design page in front, undoes the designer's last edit; false on other pages.
+    // With the Design page in front, undoes the last edit of the class it designs (a design edit
+    // with its members is one) and shows the class's design again; false on other pages.
     virtual bool UndoDesignEdit() = 0;
-    // With the Design page in front, whether the designer has an edit to undo; nothing on other
-    // pages.
+    // With the Design page in front, whether the class it designs has an edit to undo and its
+    // design takes changes; nothing on other pages.
     virtual std::optional<bool> CanUndoDesignEdit() const = 0;
     // The names of the reports a form class holds.
     virtual QByteArrayList FormReportNames(const QByteArray &className) = 0;

@@ -4,6 +4,8 @@
 #include "classmodel/classundo.h"
 #include "classmodel/memberlists.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 namespace {
@@ -166,16 +168,14 @@ TMemberRef AddCopy(TCacheClass &Class, const TMemberRef &Source)
 
 void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit)
 {
-    // A class no document holds is put back all the same when Edit throws.
-    TClassUndo unheld(&Class, 1);
-    TClassUndo &undo = Class.Undo ? *Class.Undo : unheld;
-    undo.Add(uaChanged, ckClassContent, &Class);
+    TContentEdit edit(Class);
     try {
         Edit();
     } catch (const std::exception &) {
-        undo.Undo();
+        edit.PutBack();
         throw;
     }
+    edit.Commit();
 }
 
 TContentEdit::TContentEdit(TCacheClass &Class) : FClass(Class), FBefore(TClassUndo::ContentCopy(Class)) {}
@@ -186,6 +186,13 @@ void TContentEdit::Commit()
 {
     if (FBefore && FClass.Undo)
         FClass.Undo->AddContentChange(std::move(FBefore));
+    FBefore.reset();
+}
+
+void TContentEdit::PutBack()
+{
+    if (FBefore)
+        FClass.AssignContent(*FBefore);
 }
 
 void SetDesign(TCacheClass &Class, const QByteArray &Design)
@@ -196,6 +203,31 @@ void SetDesign(TCacheClass &Class, const QByteArray &Design)
         Class.DesignStream = Design;
         Class.HoldsForm = true;
     });
+}
+
+void ChangeDesign(TCacheClass &Class, const std::function<void()> &Edit, const std::function<QByteArray()> &Design)
+{
+    TContentEdit edit(Class);
+    TClassUndo *undo = Class.Undo;
+    const int letGo = undo ? undo->LetGo() : 0;
+    {
+        // The steps' own entries would undo the edit piece by piece: the one entry below holds
+        // them all.
+        if (undo)
+            undo->SuspendRecording();
+        const auto resume = qScopeGuard([undo] {
+            if (undo)
+                undo->ResumeRecording();
+        });
+        Edit();
+    }
+    const QByteArray design = Design();
+    // Steps that changed nothing make no entry.
+    if (design == Class.DesignStream && Class.HoldsForm && (!undo || undo->LetGo() == letGo))
+        return;
+    Class.DesignStream = design;
+    Class.HoldsForm = true;
+    edit.Commit();
 }
 
 void ChangeClass(TCacheClass &Class, const std::function<void()> &Edit)

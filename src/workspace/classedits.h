@@ -56,6 +56,14 @@ void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit);
 // Stores the text of the class's designed form; nothing when the class holds that text already.
 void SetDesign(TCacheClass &Class, const QByteArray &Design);
 
+// One edit of the class's designed form: Edit changes the design and, on the code side, the
+// members the design needs (properties of its components, event handlers); then the class takes
+// Design() as its design text. All of it is one entry, so that one Undo gives back the design
+// and the members together; steps that change neither the design nor a member record nothing.
+// When Edit throws nothing is recorded, and what its steps did stays as they left it (the code
+// side takes back what a refused design edit told it).
+void ChangeDesign(TCacheClass &Class, const std::function<void()> &Edit, const std::function<QByteArray()> &Design);
+
 // A content change made in place by code that cannot run inside ChangeContent (a dialog that
 // writes into the class on OK): the content is copied when the edit opens, and Commit records
 // that copy as the one undo entry of the change. Without Commit nothing is recorded.
@@ -67,6 +75,8 @@ public:
     TContentEdit(const TContentEdit &) = delete;
     TContentEdit &operator=(const TContentEdit &) = delete;
     void Commit();
+    // Gives the class the content it had when the edit opened (nothing after Commit).
+    void PutBack();
 
 private:
     TCacheClass &FClass;

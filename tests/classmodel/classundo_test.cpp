@@ -356,30 +356,30 @@ TEST(ClassUndo, ModifiedFollowsTheCleanStateThroughEditsUndoAndAFullStack)
     EXPECT_TRUE(fresh.Modified());
 }
 
-// Edits an editor holds (the Design page's) keep the class modified until they are stored, given
-// up or saved; the depth counts the entries recorded since a moment, past a full stack too.
-TEST(ClassUndo, HeldEditsKeepTheClassModifiedAndTheDepthCountsPastAFullStack)
+// While recording is suspended (the steps of an edit that records one entry of its own), Add
+// records nothing and Undo takes back nothing from before; suspensions nest.
+TEST(ClassUndo, ASuspendedStackRecordsNothingAndUndoesNothingUntilResumed)
 {
     TStackedClass c;
     c.SetName(Owner);
-    c.Stack.SetHeldEdits(true);
-    EXPECT_TRUE(c.Modified());
-    c.Stack.SetHeldEdits(false);
-    EXPECT_FALSE(c.Modified()) << "given up, the class is as it was";
-    c.Stack.SetHeldEdits(true);
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("Kept"));
     c.Stack.SetClean();
-    EXPECT_FALSE(c.Stack.HeldEdits()) << "saved with them";
-    c.Stack.SetHeldEdits(true);
-    c.Stack.Clear();
-    EXPECT_FALSE(c.Stack.HeldEdits()) << "read again";
-
-    const int from = c.Stack.Depth();
-    for (int i = 0; i < c.Stack.MaxCount() + 3; ++i)
-        c.Stack.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
-    EXPECT_EQ(c.Stack.Count(), c.Stack.MaxCount());
-    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 3);
+    c.Stack.SuspendRecording();
+    c.Stack.SuspendRecording();
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("Step"));
     c.Stack.Undo();
-    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 2);
+    EXPECT_EQ(c.Stack.Count(), 1);
+    EXPECT_NE(c.GetProperty("Kept"), nullptr) << "an entry from before the edit stays put";
+    EXPECT_FALSE(c.Modified());
+    c.Stack.ResumeRecording();
+    EXPECT_TRUE(c.Stack.RecordingSuspended());
+    c.Stack.ResumeRecording();
+    EXPECT_FALSE(c.Stack.RecordingSuspended());
+    c.Stack.ResumeRecording();
+    EXPECT_FALSE(c.Stack.RecordingSuspended());
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("After"));
+    EXPECT_EQ(c.Stack.Count(), 2);
+    EXPECT_TRUE(c.Modified());
 }
 
 // A content entry keeps every list, the storages and the design; its undo brings them back and

@@ -1,15 +1,15 @@
 // Charts, notebooks and ports on the design form: a stored chart with its series drawn by the
 // chart view, the Series List Editor reached from the inspector's "…" button, the ActivePage
 // drop-down turning a notebook's page, and the port component's settings on the serial port.
+#include "formdesign/components/view/chartview.h"
+#include "formdesign/components/view/comport.h"
+#include "formdesign/components/view/notebookview.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/view/serieslisteditor.h"
-#include "formdesign/components/view/chartview.h"
-#include "formdesign/components/view/comport.h"
-#include "formdesign/components/view/notebookview.h"
 #include "platform/forms/formclassregistry.h"
 
 #include "formdesign/rowclicks.h"
@@ -132,9 +132,9 @@ TEST(ChartView, EachSeriesKindHasItsDrawingAndStoredColoursAreRead)
 {
     QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n  object Chart1: CChart\r\n"
                       "    Left = 0\r\n    Top = 0\r\n    Width = 300\r\n    Height = 200\r\n";
-    const char *const classes[] = {"TLineSeries",  "TAreaSeries",  "TPointSeries",  "TBarSeries",
-                                   "THorizBarSeries", "TPieSeries", "TChartShape", "TFastLineSeries",
-                                   "TArrowSeries", "TGanttSeries", "TBubbleSeries"};
+    const char *const classes[] = {"TLineSeries",     "TAreaSeries",  "TPointSeries", "TBarSeries",
+                                   "THorizBarSeries", "TPieSeries",   "TChartShape",  "TFastLineSeries",
+                                   "TArrowSeries",    "TGanttSeries", "TBubbleSeries"};
     int n = 0;
     for (const char *cls : classes)
         text += "    object S" + QByteArray::number(++n) + ": " + cls + "\r\n    end\r\n";
@@ -144,11 +144,11 @@ TEST(ChartView, EachSeriesKindHasItsDrawingAndStoredColoursAreRead)
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->Shown().size(), 11);
     const QAbstractSeries::SeriesType expected[] = {
-        QAbstractSeries::SeriesTypeLine,    QAbstractSeries::SeriesTypeArea,
-        QAbstractSeries::SeriesTypeScatter, QAbstractSeries::SeriesTypeBar,
+        QAbstractSeries::SeriesTypeLine,          QAbstractSeries::SeriesTypeArea,
+        QAbstractSeries::SeriesTypeScatter,       QAbstractSeries::SeriesTypeBar,
         QAbstractSeries::SeriesTypeHorizontalBar, QAbstractSeries::SeriesTypePie,
-        QAbstractSeries::SeriesTypeScatter, QAbstractSeries::SeriesTypeLine,
-        QAbstractSeries::SeriesTypeScatter, QAbstractSeries::SeriesTypeScatter,
+        QAbstractSeries::SeriesTypeScatter,       QAbstractSeries::SeriesTypeLine,
+        QAbstractSeries::SeriesTypeScatter,       QAbstractSeries::SeriesTypeScatter,
         QAbstractSeries::SeriesTypeScatter};
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(chart->Shown()[i].Series->type(), expected[i]) << classes[i];
@@ -295,7 +295,8 @@ TEST(ActivePage, ChoosingAPageShowsItAndMarksTheDesignModified)
     EXPECT_EQ(notebook->ShownPage(), "Details");
     EXPECT_TRUE(edit->isVisibleTo(&d.Form));
     EXPECT_EQ(d.Form.ComponentAt(QPoint(20, 20)), "Edit1");
-    EXPECT_TRUE(d.Designer.Document()->Modified());
+    // The choice is an edit of the design.
+    EXPECT_TRUE(d.Designer.Document()->UndoStack()->canUndo());
     EXPECT_EQ(inspector.Model().IndexOfPath("ActivePage", 1).data().toString(), "Details");
 
     // A button dropped from the palette on the notebook goes to the page shown, and shows there.
@@ -325,10 +326,14 @@ TEST(ComPort, StoredSettingsBecomeTheSerialPortsSettings)
     {
         const char *path, *value;
         bool taken;
-    } settings[] = {{"Port", "ttyS1", true},           {"BaudRate", "br19200", true},
-                    {"DataBits", "dbSeven", true},     {"StopBits", "sbTwoStopBits", true},
-                    {"Parity.Bits", "prEven", true},   {"FlowControl.XonXoffIn", "True", true},
-                    {"BaudRate", "brSomething", false}, {"Buffer.InputSize", "10", false}};
+    } settings[] = {{"Port", "ttyS1", true},
+                    {"BaudRate", "br19200", true},
+                    {"DataBits", "dbSeven", true},
+                    {"StopBits", "sbTwoStopBits", true},
+                    {"Parity.Bits", "prEven", true},
+                    {"FlowControl.XonXoffIn", "True", true},
+                    {"BaudRate", "brSomething", false},
+                    {"Buffer.InputSize", "10", false}};
     for (const auto &s : settings)
         EXPECT_EQ(port.SetStored(s.path, s.value), s.taken) << s.path << '=' << s.value;
     EXPECT_EQ(port.Port().portName(), "ttyS1");

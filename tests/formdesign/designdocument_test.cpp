@@ -102,7 +102,7 @@ TEST_F(DesignDocument, InsertNamesComponentsAfterTheirClassAndUndoTakesThemOut)
     EXPECT_EQ(bounds("Edit1"), QRect(16, 24, 121, 21));
     // A non-visual component keeps only its place.
     EXPECT_EQ(document.Find("Timer1")->Property("Width"), nullptr);
-    EXPECT_TRUE(document.Modified());
+    EXPECT_EQ(document.UndoStack()->count(), 3);
 
     // A control dropped on a panel goes into it; a timer dropped there goes to the form.
     const QByteArray panel = document.Insert("CPanel", "DesignForm", {0, 100});
@@ -119,7 +119,6 @@ TEST_F(DesignDocument, InsertNamesComponentsAfterTheirClassAndUndoTakesThemOut)
     while (document.UndoStack()->canUndo())
         document.UndoStack()->undo();
     EXPECT_TRUE(document.Form().Children.isEmpty());
-    EXPECT_FALSE(document.Modified());
     document.UndoStack()->redo();
     EXPECT_EQ(document.ComponentNames(), QByteArrayList{"Edit1"});
 }
@@ -236,6 +235,92 @@ TEST_F(DesignDocument, AStepTheCodeSideRefusesLeavesFormCodeSideAndStackInPlace)
     document.SetReadOnly(true);
     EXPECT_FALSE(document.Undo());
     EXPECT_EQ(bounds("Edit1").left(), 18);
+}
+
+// The owner that records edits elsewhere: every edit runs inside Recording (the code side told
+// inside it too), a load does not, a refused edit reaches the owner as its exception, and the
+// document keeps no history of its own.
+TEST_F(DesignDocument, EachEditRunsInsideRecordingAndADocumentWithoutHistoryHasNoUndo)
+{
+    document.SetKeepsHistory(false);
+    QStringList seen;
+    bool inside = false;
+    document.Recording = [&](const std::function<void()> &edit) {
+        inside = true;
+        seen << QStringLiteral("edit");
+        try {
+            edit();
+        } catch (const std::exception &) {
+            inside = false;
+            seen << QStringLiteral("refused");
+            throw;
+        }
+        inside = false;
+        seen << QString::fromLatin1(document.Text().contains("Edit4") ? "with Edit4" : "without Edit4");
+    };
+    QByteArray refused;
+    document.NameChanging = [&](const QByteArray &, const QByteArray &, const QByteArray &to) {
+        seen << (inside ? QStringLiteral("told inside ") : QStringLiteral("told outside ")) + QString::fromLatin1(to);
+        if (!to.isEmpty() && to == refused)
+            throw ETolvanUserError(QStringLiteral("Property with the same name already exists!"));
+    };
+    document.Load(ThreeEdits);
+    EXPECT_TRUE(seen.isEmpty()) << "a load is no edit";
+
+    ASSERT_EQ(document.Insert("CEdit", "DesignForm", {8, 8}), "Edit4");
+    EXPECT_EQ(seen, (QStringList{"edit", "told inside Edit4", "with Edit4"}));
+    seen.clear();
+    const QByteArray before = document.Text();
+    refused = "Edit5";
+    EXPECT_THROW(document.Insert("CEdit", "DesignForm", {8, 8}), ETolvanUserError);
+    EXPECT_EQ(seen, (QStringList{"edit", "told inside Edit5", "refused"}));
+    EXPECT_EQ(document.Text(), before);
+
+    EXPECT_EQ(document.UndoStack()->count(), 0);
+    EXPECT_FALSE(document.Undo());
+    EXPECT_NE(document.Find("Edit4"), nullptr);
+}
+
+// Steps run together are one call of Recording, however many edits they make; an edit alone after
+// them is a call of its own again.
+TEST_F(DesignDocument, EditsRunTogetherAreRecordedOnce)
+{
+    document.SetKeepsHistory(false);
+    QList<QByteArrayList> recorded;
+    document.Recording = [&](const std::function<void()> &edit) {
+        const QByteArrayList before = document.ComponentNames();
+        edit();
+        QByteArrayList made;
+        for (const QByteArray &name : document.ComponentNames())
+            if (!before.contains(name))
+                made << name;
+        recorded << made;
+    };
+    document.Load(ThreeEdits);
+    document.Together([&] {
+        document.Insert("CEdit", "DesignForm", {8, 8});
+        document.SetProperties({"Edit4"}, "Text", TFormValue::String("Typed"));
+        document.Insert("CButton", "DesignForm", {8, 40});
+    });
+    document.Insert("CLabel", "DesignForm", {8, 80});
+    EXPECT_EQ(recorded, (QList<QByteArrayList>{{"Edit4", "Button1"}, {"Label1"}}));
+    EXPECT_EQ(document.Find("Edit4")->Property("Text")->Value.StringBytes(), "Typed");
+}
+
+// A form file names its form as it was written; a class's design shows on the Design page as the
+// design form all the same, as the server stores it, while a plain load keeps what it read.
+TEST_F(DesignDocument, AClassDesignIsTheDesignFormWhateverItsTextCallsIt)
+{
+    const QByteArray file = "object Form1: TForm1\r\n  Left = 192\r\n  Caption = 'Imported'\r\n"
+                            "  object Edit1: CEdit\r\n  end\r\nend\r\n";
+    document.Load(file);
+    EXPECT_EQ(document.Form().Name, "Form1");
+    document.LoadClassDesign(file);
+    EXPECT_EQ(document.Form().Name, TDesignDocument::FormName);
+    EXPECT_EQ(document.Form().ClassName, TDesignDocument::FormClass);
+    EXPECT_TRUE(document.Text().startsWith("object DesignForm: TDesignForm\r\n  Left = 192\r\n"))
+        << document.Text().constData();
+    EXPECT_NE(document.Find("Edit1"), nullptr);
 }
 
 TEST_F(DesignDocument, FirstChangeHookAndReadOnlyRefuseEdits)

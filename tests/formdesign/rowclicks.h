@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -25,4 +28,25 @@ inline QToolButton *ChooseRowForItsDialog(QTreeView *tree, const QModelIndex &ro
         if (b->accessibleName() == name && b->isVisible())
             return b;
     return nullptr;
+}
+
+// A user's typing into an inspector row: F2 on the row, the text over the old one in its line
+// edit (or an event row's editable drop-down), Enter, and the editor gone again. False when the
+// row opens no text editor.
+inline bool TypeIntoRow(QTreeView *tree, const QModelIndex &row, const QString &text)
+{
+    tree->setFocus();
+    tree->setCurrentIndex(row);
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto *widget = tree->findChild<QWidget *>(QStringLiteral("PropertyEditor"));
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    QLineEdit *editor = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(widget);
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(widget, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
 }

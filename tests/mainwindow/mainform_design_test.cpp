@@ -116,6 +116,15 @@ struct DesignWindow
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return items;
     }
+    // Types a value into a text row of the selected object in the inspector as a user does: F2,
+    // the text over the old one, Enter.
+    void type(const QByteArray &path, const char *text) const
+    {
+        TObjectInspectorView *inspector = form.Design().InspectorView();
+        const QModelIndex row = inspector->Model().IndexOfPath(path, 1);
+        ASSERT_TRUE(row.isValid()) << path.constData();
+        ASSERT_TRUE(TypeIntoRow(inspector->Tree(), row, QString::fromLatin1(text))) << path.constData();
+    }
     // Runs a layout command as the Edit menu does; `work` fills the dialog, which is accepted.
     template <class Dialog>
     void layoutCommand(TCommandId command, std::function<void(Dialog &)> work) const
@@ -502,48 +511,121 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
 
-TEST_F(DesignPageTest, AnUndoTheClassRefusesStaysOnTheStackAndChangesNothing)
+// A design edit and the members it makes are one entry of the class's undo stack: one Undo
+// brings two deleted components back with the property of each, and the next takes the dropped
+// control away with its property; the form shows each at once.
+TEST_F(DesignPageTest, OneUndoTakesBackAWholeDesignEditWithItsMembers)
 {
-    RecordingNotifier notes{connection};
     TMainForm form(connection, vr);
-    TClassNode *node = OpenPersonForm(form);
+    TClassNode *node = OpenPersonDesign(form);
     ASSERT_NE(node, nullptr);
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
-    w.showPage("tsDesign");
-    // Two components deleted in one step; their properties go with them.
-    w.paletteButton("CEdit")->click();
-    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+    const QByteArray original = w.document().Text();
+    const int properties = cls->Properties.Count();
+    w.drop("Standard", "CEdit", QPoint(100, 130), "Edit2");
     ASSERT_NE(cls->GetProperty("Edit2"), nullptr);
+    const QByteArray dropped = w.document().Text();
     w.designer().Select({"Edit2", "Button1"});
     w.surface()->setFocus();
     QTest::keyClick(w.surface(), Qt::Key_Delete);
     ASSERT_EQ(w.designer().Component("Edit2"), nullptr);
+    ASSERT_EQ(w.designer().Component("Button1"), nullptr);
     ASSERT_EQ(cls->GetProperty("Edit2"), nullptr);
-    const QByteArray deleted = w.document().Text();
-    const int index = w.document().UndoStack()->index();
+    EXPECT_EQ(cls->Undo->Count(), 2) << "the drop and the delete, each with its members";
 
-    // Meanwhile the class got a property of another type named as the edit: the button (first
-    // on the form) would come back, the edit is refused.
-    ASSERT_EQ(cls->GetProperty("Button1"), nullptr);
-    cls->AddMember(ckProperty, "Edit2");
-    messages.clear();
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Undo);
-    EXPECT_EQ(notes.messages + messages, QStringList{QStringLiteral("Property with the same name already exists!")});
-    EXPECT_EQ(w.document().Text(), deleted);
-    EXPECT_EQ(w.document().UndoStack()->index(), index);
-    EXPECT_EQ(cls->GetProperty("Button1"), nullptr) << "taken back with the refused step";
-
-    // Without it the same step comes back.
-    cls->DeleteProperty("Edit2");
-    QTest::keySequence(&form, QKeySequence::Undo);
-    EXPECT_NE(w.designer().Component("Button1"), nullptr);
-    EXPECT_NE(w.designer().Component("Edit2"), nullptr);
+    EXPECT_EQ(w.document().Text(), dropped);
+    EXPECT_NE(form.Design().DesignForm()->ComponentWidget("Button1"), nullptr);
+    EXPECT_NE(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
     ASSERT_NE(cls->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(cls->GetProperty("Edit2")->Type, "%TMEdit");
-    EXPECT_NE(cls->GetProperty("Button1"), nullptr);
-    EXPECT_EQ(w.document().UndoStack()->index(), index - 1);
+    EXPECT_NE(MemberNode(node, ckProperty, "Edit2"), nullptr) << "the tree follows";
+
+    QTest::keySequence(&form, QKeySequence::Undo);
+    EXPECT_EQ(w.document().Text(), original);
+    EXPECT_EQ(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
+    EXPECT_EQ(cls->GetProperty("Edit2"), nullptr);
+    EXPECT_EQ(MemberNode(node, ckProperty, "Edit2"), nullptr);
+    EXPECT_EQ(cls->Properties.Count(), properties);
+    EXPECT_FALSE(ClassModified(*cls));
+}
+
+// The class holds each design edit at once: a control dropped and a property typed in the
+// inspector each modify it, and Ctrl+Z and then Edit > Undo, as the user gives them on the
+// Design page, take them back one by one with the form showing it, the class clean after both.
+TEST_F(DesignPageTest, ADropAndAnInspectorChangeAreUndoneOneByOneBackToACleanClass)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonDesign(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    ASSERT_FALSE(ClassModified(*cls));
+    const QByteArray stored = cls->DesignStream;
+    const QByteArray shown = w.document().Text();
+    const int properties = cls->Properties.Count();
+
+    w.drop("Standard", "CEdit", QPoint(100, 130), "Edit2");
+    EXPECT_TRUE(ClassModified(*cls));
+    EXPECT_EQ(node->ImageIndex, ModifiedClassImage);
+    EXPECT_EQ(cls->DesignStream, w.document().Text()) << "no page change is needed to store it";
+    const QByteArray dropped = w.document().Text();
+
+    w.type("Text", "Typed");
+    ASSERT_TRUE(w.document().Text().contains("Text = 'Typed'"));
+    EXPECT_EQ(cls->DesignStream, w.document().Text());
+    EXPECT_EQ(cls->Undo->Count(), 2);
+
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
+    QTest::keySequence(&form, QKeySequence::Undo);
+    EXPECT_EQ(w.document().Text(), dropped);
+    EXPECT_EQ(cls->DesignStream, dropped);
+    EXPECT_TRUE(ClassModified(*cls));
+    EXPECT_EQ(form.Design().InspectorView()->Model().IndexOfPath("Text", 1).data().toString(), "Edit2")
+        << "the inspector shows it too";
+    EXPECT_TRUE(form.Design().DesignPageShown()) << "Undo leaves the page where it is";
+
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
+    RunEditMenuItem(form, CommandId::miUndo);
+    EXPECT_EQ(w.designer().Component("Edit2"), nullptr);
+    EXPECT_EQ(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
+    EXPECT_EQ(w.document().Text(), shown);
+    EXPECT_EQ(cls->DesignStream, stored);
+    EXPECT_EQ(cls->Properties.Count(), properties);
+    EXPECT_FALSE(ClassModified(*cls));
+    EXPECT_EQ(node->ImageIndex, ClassImage);
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Command(CommandId::miUndo)->isEnabled());
+}
+
+// Ctrl+S on the Design page after a drop stores the design with the control and its property:
+// read back from the server, the design is the one the designer shows.
+TEST_F(DesignPageTest, CtrlSAfterADropStoresTheDesign)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonDesign(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.drop("Standard", "CEdit", QPoint(100, 130), "Edit2");
+    ASSERT_TRUE(ClassModified(*cls));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    QTest::keySequence(&form, QKeySequence::Save);
+    EXPECT_FALSE(ClassModified(*cls));
+    EXPECT_TRUE(form.Design().DesignPageShown());
+
+    TCacheClass loaded;
+    TDesignDocument reread(TFormClassRegistry::Instance());
+    ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
+    EXPECT_NE(reread.Find("Edit2"), nullptr);
+    EXPECT_EQ(reread.Text(), w.document().Text());
+    ASSERT_NE(loaded.GetProperty("Edit2"), nullptr);
+    EXPECT_EQ(loaded.GetProperty("Edit2")->Type, "%TMEdit");
 }
 
 // A design edit marks its class modified; the Design page's Undo of it, as the user gives it,
@@ -567,6 +649,16 @@ TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
              w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other"));
          },
          false},
+        // The handler and the name the design gives it are one edit.
+        {"a handler named on the inspector's Events page",
+         [](const DesignWindow &w) {
+             w.designer().Select({"Edit1"});
+             QTabBar *tabs = w.form.Design().InspectorView()->Tabs();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+             w.type("OnChange", "Edit1Change");
+             EXPECT_NE(w.form.Explorer().FindLoadedClass("Demo.PersonForm")->GetMethod("Edit1Change"), nullptr);
+         },
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -588,6 +680,7 @@ TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
         QTest::keySequence(&form, QKeySequence::Undo);
         EXPECT_FALSE(ClassModified(*cls));
         EXPECT_EQ(cls->Properties.Count(), properties);
+        EXPECT_EQ(cls->GetMethod("Edit1Change"), nullptr);
         EXPECT_EQ(cls->DesignStream, design);
         EXPECT_EQ(node->ImageIndex, ClassImage) << "the tree shows it unmodified";
 

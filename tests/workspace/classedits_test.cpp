@@ -255,6 +255,63 @@ TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
     EXPECT_EQ(other.Undo->Count(), 1);
 }
 
+// A design edit is one entry with the members the code side makes for it on the way, whatever
+// they record themselves: one Undo gives back the design and every member together.
+TEST(ClassEdits, ADesignEditAndTheMembersItMakesAreOneEntry)
+{
+    TClassDocument held(std::make_unique<TCacheClass>(), nullptr, nullptr);
+    TCacheClass &c = held.Class();
+    Person(c);
+    c.DesignStream = "object DesignForm: TDesignForm\r\nend\r\n";
+    c.HoldsForm = true;
+    ClassEdits::SetDesign(c, "first");
+    held.Undo().SetClean();
+    const QByteArray before = Text(c);
+
+    ClassEdits::ChangeDesign(
+        c,
+        [&] {
+            ClassEdits::AddMember(c, ckProperty, "Edit1");
+            ClassEdits::AddMember(c, ckMethod, "Edit1Change");
+            ClassEdits::DeleteMember(c, c.GetProperty("DOB"));
+            ClassEdits::SetDesign(c, "inner");
+        },
+        [] { return QByteArray("second"); });
+    EXPECT_EQ(c.DesignStream, "second");
+    ASSERT_NE(c.GetProperty("Edit1"), nullptr);
+    ASSERT_NE(c.GetMethod("Edit1Change"), nullptr);
+    EXPECT_EQ(c.Undo->Count(), 2);
+    EXPECT_TRUE(ClassModified(c));
+    EXPECT_FALSE(c.Undo->RecordingSuspended());
+
+    c.Undo->Undo();
+    EXPECT_EQ(Text(c), before);
+    EXPECT_FALSE(ClassModified(c)) << "one Undo takes the whole design edit back";
+
+    // A refused design edit records nothing and leaves recording on; a content step inside it
+    // that throws is put back as ever.
+    EXPECT_THROW(ClassEdits::ChangeDesign(
+                     c,
+                     [&] {
+                         ClassEdits::ChangeContent(c, [&] {
+                             c.Projections.Clear();
+                             throw ETolvanUserError(QStringLiteral("no"));
+                         });
+                     },
+                     [] { return QByteArray("third"); }),
+                 ETolvanUserError);
+    EXPECT_EQ(Text(c), before);
+    EXPECT_EQ(c.Undo->Count(), 1);
+    EXPECT_FALSE(c.Undo->RecordingSuspended());
+    EXPECT_FALSE(ClassModified(c));
+
+    // Steps that change nothing are no edit.
+    ClassEdits::ChangeDesign(
+        c, [] {}, [&] { return c.DesignStream; });
+    EXPECT_EQ(c.Undo->Count(), 1);
+    EXPECT_FALSE(ClassModified(c));
+}
+
 TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)
 {
     TCacheClass from;

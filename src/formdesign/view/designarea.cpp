@@ -11,6 +11,7 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
+#include "editors/classops/classoperations.h"
 #include "formdesign/codedesigner.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
@@ -45,7 +46,6 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,7 +176,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // The first change of a design needs the class's lock, as every class page does: the class's
     // document takes it and holds it for the edit (one Lock +). Refused, the change is not made
     // and the design is held read-only.
-    FFormDesigner->Document()->AllowFirstChange = [this] {
+    TDesignDocument *form = FFormDesigner->Document();
+    form->AllowFirstChange = [this] {
         TClassDocument *document = DesignDocument();
         if (!document || document->Modified() || document->TakeEditLock())
             return true;
@@ -184,18 +185,22 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
         FFormDesigner->SetReadOnly(true);
         return false;
     };
-    // A changed design is a change of its class: Save, Save All and Compile take it from the
-    // Design page (the save writes the design into the class first).
-    // What the class's stack holds before a design edit leaves the design the class holds: the
-    // edit's own member changes (the code designer's) come after it.
-    FFormDesigner->Document()->Replacing = [this] {
-        if (TClassDocument *document = DesignDocument(); document && !FFormDesigner->Modified())
-            FHeldFrom = document->Undo().Depth();
-    };
-    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
-        FollowDesignEdits();
+    // A design edit is an edit of its class: the class holds the new design at once, and the
+    // edit with the members the code designer makes for it is one entry of the class's undo
+    // stack. The designer keeps no history of its own: Undo on the Design page is the class's.
+    form->SetKeepsHistory(false);
+    form->Recording = [this, form](const std::function<void()> &edit) {
+        TCacheClass *cls = DesignClass();
+        if (!cls) {
+            edit();
+            return;
+        }
+        ClassEdits::ChangeDesign(*cls, edit, [form] { return form->Text(); });
+        TClassExplorer &classes = FClassTree.ClassTree();
+        if (TClassNode *node = NodeOfClass(classes, cls->Name))
+            classes.ClassEdited(node);
         FShell.UpdateCommands();
-    });
+    };
     connect(FShell.EditorPages(), &QTabWidget::currentChanged, this,
             [this] { FShell.Commands().Run([this] { EditorPageChanged(); }); });
 }
@@ -282,59 +287,21 @@ bool TDesignArea::DesignPageShown() const
 
 TComponentPalette *TDesignArea::Palette() const { return FDesignParts ? &FDesignParts->Palette() : nullptr; }
 
-TClassDocument *TDesignArea::DesignDocument() const
+TCacheClass *TDesignArea::DesignClass() const
 {
-    TClassExplorer &classes = FClassTree.ClassTree();
-    return FDesignClass.isEmpty() ? nullptr : classes.Classes().DocumentOf(classes.FindLoadedClass(FDesignClass));
+    return FDesignClass.isEmpty() ? nullptr : FClassTree.ClassTree().FindLoadedClass(FDesignClass);
 }
 
-void TDesignArea::FollowDesignEdits()
+TClassDocument *TDesignArea::DesignDocument() const
 {
-    TClassDocument *document = DesignDocument();
-    if (!document)
-        return;
-    TClassUndo &undo = document->Undo();
-    TClassExplorer &classes = FClassTree.ClassTree();
-    TClassNode *node = NodeOfClass(classes, FDesignClass);
-    const bool held = FFormDesigner->Modified() && !FFormDesigner->ReadOnly();
-    if (held && !undo.HeldEdits()) {
-        // The design goes into the class when the page is left or the class saved (one undo
-        // entry then); until then the class is modified by what the page holds.
-        undo.SetHeldEdits(true);
-        if (node)
-            classes.ClassEdited(node);
-    } else if (!held && undo.HeldEdits()) {
-        // Undone back to the design the class holds: the members the design edits added,
-        // renamed or deleted on the way go back too, so the class is as it was before.
-        const int made = undo.Depth() - FHeldFrom;
-        if (made >= 0 && made <= undo.Count()) {
-            for (int i = 0; i < made; ++i)
-                undo.Undo();
-        } else {
-            // Entries beyond the stack's reach: modified until it is saved.
-            undo.ResetClean();
-        }
-        undo.SetHeldEdits(false);
-        if (!document->Modified())
-            document->ReleaseEditLock();
-        if (node) {
-            classes.Tree().SyncClassNode(node);
-            classes.ShowClassState(node);
-        }
-    }
+    return FClassTree.ClassTree().Classes().DocumentOf(DesignClass());
 }
 
 void TDesignArea::FormDesignerClearForm()
 {
-    // A design dropped unstored leaves its class modified until it is saved.
-    if (TClassDocument *document = DesignDocument(); document && document->Undo().HeldEdits()) {
-        document->Undo().SetHeldEdits(false);
-        document->Undo().ResetClean();
-    }
     FFormDesigner->Document()->Clear();
     FFormDesigner->Select({});
     FFormDesigner->SetReadOnly(false);
-    FFormDesigner->SetModified(false);
     FDesignClass.clear();
 }
 
@@ -351,29 +318,21 @@ void TDesignArea::LoadDesignOfActiveClass()
     // A class held read-only (locked by another user, protected) opens its design read-only.
     FFormDesigner->SetReadOnly(FClassPages.ClassReadOnly()
                                || FShell.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
-    FFormDesigner->Document()->Load(cls->DesignStream);
-    FFormDesigner->SetModified(false);
-    if (TClassDocument *document = DesignDocument())
-        FHeldFrom = document->Undo().Depth();
+    FFormDesigner->Document()->LoadClassDesign(cls->DesignStream);
     FFormDesigner->Select({FFormDesigner->Form().Name});
 }
 
-void TDesignArea::SaveDesignOfActiveClass()
+void TDesignArea::ShowDesignOfClass()
 {
-    TClassExplorer &explorer = FClassTree.ClassTree();
-    TClassNode *node = NodeOfClass(explorer, FDesignClass);
-    TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
+    TCacheClass *cls = DesignClass();
     if (!cls)
         return;
-    ClassEdits::SetDesign(*cls, FFormDesigner->Document()->Text());
-    // The design is in the class now, as its own undo entry.
-    if (TClassDocument *document = explorer.Classes().DocumentOf(cls)) {
-        document->Undo().SetHeldEdits(false);
-        FHeldFrom = document->Undo().Depth();
-    }
-    FFormDesigner->SetModified(false);
-    if (node)
-        explorer.ClassEdited(node);
+    const QByteArrayList selected = FFormDesigner->Selection();
+    FFormDesigner->Document()->LoadClassDesign(cls->DesignStream);
+    // What is still on the form stays selected; nothing left selects the form.
+    FFormDesigner->Select(selected);
+    if (FFormDesigner->Selection().isEmpty())
+        FFormDesigner->Select({FFormDesigner->Form().Name});
 }
 
 void TDesignArea::EditorPageChanged()
@@ -382,8 +341,6 @@ void TDesignArea::EditorPageChanged()
     if (FOnDesignPage && !design) {
         FOnDesignPage = false;
         FDesignParts->HideEditors();
-        if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
-            SaveDesignOfActiveClass();
         FClassPages.KeepEditorPage();
         if (FShell.CurrentPage() == TNavigatorPage::ObjectInspector)
             FShell.ShowNavigatorPage(TNavigatorPage::Classes);
@@ -401,9 +358,6 @@ void TDesignArea::EditorPageChanged()
 
 bool TDesignArea::CheckFormDesign(TCacheClass &cls)
 {
-    // The design on the page goes into the class first.
-    if (cls.Name == FDesignClass && FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
-        SaveDesignOfActiveClass();
     TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
     bridge.Class = &cls;
     // However the check ends, the bridge keeps no pointer to a class that may go.
@@ -411,7 +365,7 @@ bool TDesignArea::CheckFormDesign(TCacheClass &cls)
     QString reason;
     TDesignDocument document(TFormClassRegistry::Instance());
     try {
-        document.Load(cls.DesignStream);
+        document.LoadClassDesign(cls.DesignStream);
         reason = document.Check();
     } catch (const EFormError &e) {
         reason = e.message();
@@ -439,14 +393,22 @@ std::optional<bool> TDesignArea::CanUndoDesignEdit() const
 {
     if (!DesignPageShown())
         return std::nullopt;
-    return FFormDesigner->Document()->UndoStack()->canUndo();
+    // The class's own Undo, on the class the page designs.
+    const TClassNode *current = FClassTree.ClassTree().CurrentClassNode();
+    const TClassDocument *document = DesignDocument();
+    return document && current && current->Data.Class == DesignClass() && !FFormDesigner->ReadOnly()
+        && document->Undo().CanUndo();
 }
 
 bool TDesignArea::UndoDesignEdit()
 {
     if (!DesignPageShown())
         return false;
-    FFormDesigner->Document()->Undo();
+    if (CanUndoDesignEdit().value_or(false)) {
+        FClassOps.ClassOperations().UndoClass();
+        // The form shows at once what the class holds now.
+        ShowDesignOfClass();
+    }
     return true;
 }
 
@@ -508,10 +470,7 @@ void TDesignArea::frDesigner1LoadReport(TfrReport &Report, QString &ReportName, 
 void TDesignArea::frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved)
 {
     // The report goes into its component; the form carries it as the component's ReportForm.
-    const auto store = [this, &Report] {
-        FFormDesigner->SetModified(true);
-        FReportDesigner->StoreReport(Report);
-    };
+    const auto store = [this, &Report] { FReportDesigner->StoreReport(Report); };
     if (!SaveAs)
         store();
     Saved = !SaveAs;

@@ -36,7 +36,8 @@ struct TWizardServices;
 // bridge between the design and the class's methods, the report designer over report
 // components, the designer's clipboard and undo, the layout commands of the Edit menu, View >
 // Toggle Design Window and Tools > Wizards > Form Wizard. Entering the page loads the design of
-// the active class; leaving it stores the design back into the class. It reaches the class
+// the active class; each edit stores the design back into the class at once, as one entry of
+// the class's undo stack. It reaches the class
 // pages, the class tree (the code designer's method nodes, the form wizard's new class), the
 // member commands and the class operations through their interfaces, and offers the others
 // TDesignService.
@@ -65,8 +66,6 @@ public:
     void FormDesignerClearForm();
     // The active class's design into the designer; ETolvanUserError without an active class.
     void LoadDesignOfActiveClass();
-    // The designer's form into the active class's design; the class is marked modified.
-    void SaveDesignOfActiveClass();
 
     // ---- TDesignService
     bool CheckFormDesign(TCacheClass &cls) override;
@@ -92,12 +91,12 @@ private:
     // The editor page in front changed: the design is stored on leaving the page, loaded on
     // entering it, and the Object Inspector page follows.
     void EditorPageChanged();
-    // The designer's undo stack moved: a design that differs from its class's holds the class
-    // modified (the document's held edits); one undone back to what the class holds gives the
-    // class back its state from before, the members the design edits made or removed included.
-    void FollowDesignEdits();
-    // The design class's document and its tree node (either may be null).
+    // The class whose design the designer holds and its document (null when none).
+    TCacheClass *DesignClass() const;
     TClassDocument *DesignDocument() const;
+    // The design class's design into the designer again (after its Undo), the selection kept
+    // where it still names components.
+    void ShowDesignOfClass();
     // Tools > Wizards > Form Wizard... (designarea_formwizard.cpp).
     void RunFormWizard();
     TWizardServices FormWizardServices(TMemberQueries &Queries);
@@ -119,6 +118,4 @@ private:
     // The class whose design the designer holds (empty when none) and the Design page in front.
     QByteArray FDesignClass;
     bool FOnDesignPage = false;
-    // The depth of the design class's undo stack when the designer's first held edit began.
-    int FHeldFrom = 0;
 };
