@@ -7,11 +7,10 @@
 // its data set loads into its fields, the bulk of the cost of either: a Page Down moves nine rows
 // like MoveBy and, every other page, caches the ten rows of a new window.
 
-#include "formdesign/components/clientdataset.h"
+#include "customerrows.h"
 #include "formdesign/components/view/dbgrid.h"
-#include "listcodec/cachelist.h"
+#include "interleaved.h"
 #include "support/ratioreporter.h"
-#include "verdicts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,7 +24,7 @@
 
 namespace {
 
-constexpr int RowCount = 100000;
+using benchrows::RowCount;
 constexpr int WindowRows = 10;
 constexpr int Page = WindowRows - 1;
 constexpr int Rounds = 11;
@@ -48,16 +47,9 @@ struct TRows
 {
     TRows()
     {
-        const struct { const char *Name; TFieldType Type; } defs[] = {
-            {"Name", ftString}, {"Number", ftInteger}, {"Amount", ftFloat}, {"Stamp", ftDateTime}};
-        for (const auto &d : defs) {
-            TFFieldDef *def = DataSet.FieldDefs().Add();
-            def->FieldName = d.Name;
-            def->FieldType = d.Type;
-        }
+        benchrows::DefineCustomerFields(DataSet);
         for (int i = 0; i < RowCount; ++i)
-            DataSet.AddRow(TCacheList::Build({QByteArray("Customer ") + QByteArray::number(i), i, double(i) + 0.25,
-                                              QByteArray::number(60000 + i % 3000) + ",3600"}));
+            DataSet.AddRow(benchrows::CustomerRow(i));
         Source.SetDataSet(&DataSet);
     }
     TCountingDataSet DataSet;
@@ -72,17 +64,9 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // One walk from the first row to the end, a page at a time; answers the pages and the seconds.
-template <class F> std::pair<qint64, double> Walk(TCountingDataSet &dataSet, F page)
+template <class F>
+std::pair<qint64, double> Walk(TCountingDataSet &dataSet, F page)
 {
     qint64 pages = 0;
     const double start = ThreadSeconds();
@@ -130,9 +114,9 @@ void BM_PageDownAgainstMoveBy(benchmark::State &state)
         gridSeconds.push_back(secondsG);
         ratios.push_back(secondsM > 0 ? secondsG / secondsM : 0);
     }
-    state.counters["MoveBy ms"] = Median(moveBySeconds) * 1e3;
-    state.counters["grid ms"] = Median(gridSeconds) * 1e3;
-    state.counters["ratio"] = Median(ratios);
+    state.counters["MoveBy ms"] = interleaved::Median(moveBySeconds) * 1e3;
+    state.counters["grid ms"] = interleaved::Median(gridSeconds) * 1e3;
+    state.counters["ratio"] = interleaved::Median(ratios);
     state.counters["lowest"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
     state.counters["highest"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
     state.counters["MoveBy loads/page"] = double(plain.DataSet.Loads) / double(std::max<qint64>(1, plainPages));

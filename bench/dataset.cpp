@@ -1,16 +1,14 @@
 // Walking a client data set row by row against decoding the same rows with the list codec, in
 // turns in one run (goal: at most 3 times).
 
-#include "formdesign/components/clientdataset.h"
+#include "customerrows.h"
 #include "interleaved.h"
-#include "listcodec/cachelist.h"
-#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int RowCount = 100000;
+using benchrows::RowCount;
 
 const QByteArrayList &Rows()
 {
@@ -18,8 +16,7 @@ const QByteArrayList &Rows()
         QByteArrayList list;
         list.reserve(RowCount);
         for (int i = 0; i < RowCount; ++i)
-            list << TCacheList::Build({QByteArray("Customer ") + QByteArray::number(i), i, double(i) + 0.25,
-                                       QByteArray::number(60000 + i % 3000) + ",3600"});
+            list << benchrows::CustomerRow(i);
         return list;
     }();
     return rows;
@@ -39,13 +36,7 @@ void DecodeRows()
 
 void FillDataSet(TClientDataSet &dataSet)
 {
-    const struct { const char *Name; TFieldType Type; } defs[] = {
-        {"Name", ftString}, {"Number", ftInteger}, {"Amount", ftFloat}, {"Stamp", ftDateTime}};
-    for (const auto &d : defs) {
-        TFFieldDef *def = dataSet.FieldDefs().Add();
-        def->FieldName = d.Name;
-        def->FieldType = d.Type;
-    }
+    benchrows::DefineCustomerFields(dataSet);
     for (const QByteArray &row : Rows())
         dataSet.AddRow(row);
 }
@@ -65,10 +56,6 @@ int main(int argc, char **argv)
         whole = whole && walked == RowCount;
         benchmark::DoNotOptimize(dataSet.Field(0)->Value.size());
     };
-    testsupport::Verdicts verdicts;
-    interleaved::JudgeRatio(verdicts, "client data set walk / list decoding alone", interleaved::Timed(walk),
-                            interleaved::Timed(DecodeRows), 3);
-    verdicts.require("every walk visited every row", whole);
-    verdicts.printSummary();
-    return 0;
+    return interleaved::JudgeOneRatio("client data set walk / list decoding alone", walk, DecodeRows, 3,
+                                      "every walk visited every row", whole);
 }

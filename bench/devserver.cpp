@@ -172,10 +172,36 @@ QByteArray setRequest(int i)
 
 const QByteArray BulkSet = "f i=1:1:" + QByteArray::number(Nodes) + " s ^B(i)=i";
 
-void killNodes(RawClient &client)
+// The answer of code run as an "x" request without an error.
+const QByteArray Ok("<OK>\0", 5);
+
+// Runs code as an "x" request on client; ends the program, saying what failed, when it does not
+// answer Ok.
+void execute(RawClient &client, const QByteArray &code, const char *what)
 {
-    if (client.call("x", {"k ^B"}).value_or("") != QByteArray("<OK>\0", 5))
+    const QByteArray reply = client.call("x", {code}).value_or("");
+    if (reply != Ok) {
+        std::fprintf(stderr, "%s failed: %s\n", what, reply.constData());
         std::abort();
+    }
+}
+
+void killNodes(RawClient &client) { execute(client, "k ^B", "killing the nodes"); }
+
+// A counter of `perIteration` things done per second of the benchmark's time.
+benchmark::Counter perSecond(const benchmark::State &state, double perIteration)
+{
+    return benchmark::Counter(double(state.iterations()) * perIteration, benchmark::Counter::kIsRate);
+}
+
+// The ping-pong of one "x" request of code, answered as the server answers it (Ok), beside the
+// server's run of the same request; counted as `perIteration` things per exchange.
+void PingPongOneRequest(benchmark::State &state, const QByteArray &code, const char *counter, double perIteration)
+{
+    PingPong peer({{int(RawClient::request("x", {code}).size()), int(Ok.size())}});
+    for (auto _ : state)
+        peer.exchange(0);
+    state.counters[counter] = perSecond(state, perIteration);
 }
 
 // --- evaluation of "1" ---
@@ -188,7 +214,7 @@ void DevserverEvaluate(benchmark::State &state)
         if (!reply || !reply->startsWith("<GO ON>:1"))
             std::abort();
     }
-    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests/s"] = perSecond(state, 1);
 }
 
 void PingPongEvaluate(benchmark::State &state)
@@ -199,7 +225,7 @@ void PingPongEvaluate(benchmark::State &state)
     PingPong peer({{request, reply}});
     for (auto _ : state)
         peer.exchange(0);
-    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["requests/s"] = perSecond(state, 1);
 }
 
 // --- 100,000 sets, one request each ---
@@ -212,10 +238,10 @@ void DevserverSetPerRequest(benchmark::State &state)
         killNodes(*client);
         state.ResumeTiming();
         for (int i = 1; i <= Nodes; ++i)
-            if (!client->send(setRequest(i)) || client->readReply().value_or("") != QByteArray("<OK>\0", 5))
+            if (!client->send(setRequest(i)) || client->readReply().value_or("") != Ok)
                 std::abort();
     }
-    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+    state.counters["nodes/s"] = perSecond(state, Nodes);
 }
 
 void PingPongSetPerRequest(benchmark::State &state)
@@ -227,7 +253,7 @@ void PingPongSetPerRequest(benchmark::State &state)
     for (auto _ : state)
         for (int i = 0; i < Nodes; ++i)
             peer.exchange(i);
-    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+    state.counters["nodes/s"] = perSecond(state, Nodes);
 }
 
 // --- 100,000 sets in one request ---
@@ -239,19 +265,12 @@ void DevserverSetBulk(benchmark::State &state)
         state.PauseTiming();
         killNodes(*client);
         state.ResumeTiming();
-        if (client->call("x", {BulkSet}).value_or("") != QByteArray("<OK>\0", 5))
-            std::abort();
+        execute(*client, BulkSet, "the bulk set");
     }
-    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+    state.counters["nodes/s"] = perSecond(state, Nodes);
 }
 
-void PingPongSetBulk(benchmark::State &state)
-{
-    PingPong peer({{int(RawClient::request("x", {BulkSet}).size()), 5}});
-    for (auto _ : state)
-        peer.exchange(0);
-    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
-}
+void PingPongSetBulk(benchmark::State &state) { PingPongOneRequest(state, BulkSet, "nodes/s", Nodes); }
 
 // --- 100,000 passes of interpreted commands and functions on locals ---
 
@@ -264,18 +283,11 @@ void DevserverInterpret(benchmark::State &state)
 {
     auto client = loggedOn();
     for (auto _ : state)
-        if (client->call("x", {LocalLoop}).value_or("") != QByteArray("<OK>\0", 5))
-            std::abort();
-    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+        execute(*client, LocalLoop, "the interpreted loop");
+    state.counters["passes/s"] = perSecond(state, Nodes);
 }
 
-void PingPongInterpret(benchmark::State &state)
-{
-    PingPong peer({{int(RawClient::request("x", {LocalLoop}).size()), 5}});
-    for (auto _ : state)
-        peer.exchange(0);
-    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
-}
+void PingPongInterpret(benchmark::State &state) { PingPongOneRequest(state, LocalLoop, "passes/s", Nodes); }
 
 // --- a user's pace while another client's long work runs ---
 
@@ -346,11 +358,7 @@ double runLong(RawClient &client, const char *name, const QByteArray &request)
     std::vector<double> times;
     for (int run = 0; run < LongRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const QByteArray reply = client.call("x", {request}).value_or("");
-        if (reply != QByteArray("<OK>\0", 5)) {
-            std::fprintf(stderr, "%s failed: %s\n", name, reply.constData());
-            std::abort();
-        }
+        execute(client, request, name);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return percentile(times, 0.5);
@@ -363,10 +371,7 @@ void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QB
 {
     auto busy = loggedOn();
     for (const QByteArray &code : setup)
-        if (busy->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
-            std::fprintf(stderr, "set-up failed: %s\n", code.constData());
-            std::abort();
-        }
+        execute(*busy, code, "set-up");
     auto client = loggedOn();
     Pace &pace = paces[name];
     for (auto _ : state) {
@@ -457,7 +462,6 @@ void clientLoop(RawClient &client, int id, const std::atomic_bool &stop, std::ve
                 long &unanswered)
 {
     const QByteArray node = "^ManyClients(" + QByteArray::number(id) + ",";
-    const QByteArray ok("<OK>\0", 5);
     for (int pass = 0; !stop; ++pass) {
         QList<std::pair<QByteArray, QByteArray>> requests;
         for (int k = 1; k <= 4; ++k)
@@ -474,7 +478,7 @@ void clientLoop(RawClient &client, int id, const std::atomic_bool &stop, std::ve
                 ++unanswered;
                 return;
             }
-            if (command == "x" ? *reply != ok : !reply->endsWith(ok)) {
+            if (command == "x" ? *reply != Ok : !reply->endsWith(Ok)) {
                 std::fprintf(stderr, "%s failed: %s\n", code.constData(), reply->constData());
                 std::abort();
             }
@@ -612,10 +616,7 @@ void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList
     {
         auto client = loggedOn();
         for (const QByteArray &code : setup)
-            if (client->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
-                std::fprintf(stderr, "set-up failed: %s\n", code.constData());
-                std::abort();
-            }
+            execute(*client, code, "set-up");
     }
     resetPeakMemory();
     const double before = statusKb("VmRSS:");
@@ -626,41 +627,48 @@ void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList
     state.counters["peak_over_text"] = work.peakOverText;
 }
 
-// One case: the document it loads first (its file and writer; none for the import, whose
-// load is the work) and the long work.
+// The long work of a case on its class: the class opened or compiled after its document was
+// loaded, or the document imported (the studio's import always compiles, "c").
+enum class Work { Open, Compile, Import };
+
+// One case: the document (its file and writer), the class it holds and the long work.
 struct ClassCase
 {
     const char *name;
     const char *file;
     qint64 (*write)(QFile &);
-    bool loadFirst;
-    const char *request;
+    const char *className;
+    Work work;
 };
+
+QByteArray loadRequest(const char *file, const char *flags)
+{
+    return "d $system.OBJ.Load(\"C:\\" + QByteArray(file) + "\",\"" + flags + "\")";
+}
 
 void ClassWorkCase(benchmark::State &state, const ClassCase &c)
 {
     qint64 text = 0;
     writeDocument(c.file, [&](QFile &f) { text = c.write(f); });
+    const QByteArray className(c.className);
     QList<QByteArray> setup;
-    if (c.loadFirst)
-        setup.append("d $system.OBJ.Load(\"C:\\" + QByteArray(c.file) + "\",\"\")");
-    ClassWorkWhileProbed(state, c.name, setup, c.request, text);
+    if (c.work != Work::Import)
+        setup.append(loadRequest(c.file, ""));
+    const QByteArray request = c.work == Work::Open
+        ? "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"" + className + "\") k c"
+        : c.work == Work::Compile ? "d CompileList^%apiOBJ(\"" + className + "\",\"ck\",.r)"
+                                  : loadRequest(c.file, "c");
+    ClassWorkWhileProbed(state, c.name, setup, request, text);
 }
 
 const ClassCase ClassCases[] = {
-    {"open 1 MB method", "longmethod.xml", writeLongMethod, true,
-     "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Bench.LongMethod\") k c"},
-    {"compile 1 MB method", "longmethod.xml", writeLongMethod, true,
-     "d CompileList^%apiOBJ(\"Bench.LongMethod\",\"ck\",.r)"},
-    {"open 100,000 members", "members.xml", writeManyMembers, true,
-     "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Bench.Members\") k c"},
-    {"compile 100,000 members", "members.xml", writeManyMembers, true,
-     "d CompileList^%apiOBJ(\"Bench.Members\",\"ck\",.r)"},
-    // The studio's import always compiles ("c").
-    {"import 20 MB description (refused)", "described.xml", writeLongDescription, false,
-     "d $system.OBJ.Load(\"C:\\described.xml\",\"c\")"},
-    {"import description of the longest string", "longest.xml", writeLongestDescription, false,
-     "d $system.OBJ.Load(\"C:\\longest.xml\",\"c\")"},
+    {"open 1 MB method", "longmethod.xml", writeLongMethod, "Bench.LongMethod", Work::Open},
+    {"compile 1 MB method", "longmethod.xml", writeLongMethod, "Bench.LongMethod", Work::Compile},
+    {"open 100,000 members", "members.xml", writeManyMembers, "Bench.Members", Work::Open},
+    {"compile 100,000 members", "members.xml", writeManyMembers, "Bench.Members", Work::Compile},
+    {"import 20 MB description (refused)", "described.xml", writeLongDescription, "Bench.Described", Work::Import},
+    {"import description of the longest string", "longest.xml", writeLongestDescription, "Bench.Described",
+     Work::Import},
 };
 
 // After the cases above, so that the idle figure is there.
@@ -716,8 +724,7 @@ std::vector<double> probeWrites(RawClient &client, const std::atomic_bool &stop)
         std::this_thread::sleep_until(next);
         next += std::chrono::milliseconds(ProbeIntervalMs);
         const auto start = std::chrono::steady_clock::now();
-        if (client.call("x", {"s ^BenchProbe=" + QByteArray::number(n)}).value_or("") != QByteArray("<OK>\0", 5))
-            std::abort();
+        execute(client, "s ^BenchProbe=" + QByteArray::number(n), "the probe's write");
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return samples;
@@ -740,8 +747,7 @@ void UserWriteWhileCommitting(benchmark::State &state, const char *name, const Q
         wait.worstMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
         wait.p99Ms = percentile(samples, 0.99);
         state.PauseTiming();
-        if (busy->call("x", {"TROLLBACK  k ^BenchCommit"}).value_or("") != QByteArray("<OK>\0", 5))
-            std::abort();
+        execute(*busy, "TROLLBACK  k ^BenchCommit", "the roll-back");
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = wait.worstMs;
@@ -868,7 +874,7 @@ void judgeCommitWaits(testsupport::Verdicts &verdicts)
             verdicts.judge(std::string(what) + ": answered <STORE>", refused ? 1 : 0, 1,
                            testsupport::GoalKind::AtLeast);
         else
-            verdicts.judge(std::string(what) + ": committed", w.answer == QByteArray("<OK>\0", 5) ? 1 : 0, 1,
+            verdicts.judge(std::string(what) + ": committed", w.answer == Ok ? 1 : 0, 1,
                            testsupport::GoalKind::AtLeast);
         verdicts.judge(std::string(what) + ": worst write", w.worstMs, 1000, testsupport::GoalKind::AtMost, " ms");
         std::printf("    (p99 %.1f ms; answer %s)\n", w.p99Ms, w.answer.left(60).replace('\0', ' ').constData());

@@ -11,6 +11,7 @@
 // requests, and within 1.5 times their round trips.
 
 #include "bigform.h"
+#include "readgenerate.h"
 #include "roundtripbench.h"
 #include "verdicts.h"
 
@@ -18,7 +19,6 @@
 #include "formdesign/generator/dfmanalyzer.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 
@@ -31,12 +31,6 @@ void PrepareClass(TCacheClass &cls, const QByteArray &name, bool routed = false)
     cls.Loaded = true;
     cls.MethodLoader = nullptr;
     cls.HoldsForm = routed;
-}
-
-void Read(const QByteArray &text)
-{
-    const TFormObject form = TFormText::Read(text);
-    benchmark::DoNotOptimize(form.Children.size());
 }
 
 bool Generate(const QByteArray &text)
@@ -57,35 +51,13 @@ const QByteArray &HugeForm()
     return text;
 }
 
-// A form text and ten times it read and generated in turns; the counters hold the medians in
-// seconds, per form, and the ratios per round (see interleaved.h).
+// A form text and ten times it read and generated in turns (see readgenerate.h).
 void ReadAndGenerate(benchmark::State &state, const QByteArray &small, const QByteArray &large,
                      int minRounds = interleaved::MinRounds)
 {
-    bool generated = true;
-    interleaved::Result result;
-    for (auto _ : state)
-        result = interleaved::Run({[&] {
-                                       for (int i = 0; i < SmallPerTurn; ++i)
-                                           Read(small);
-                                   },
-                                   [&] {
-                                       for (int i = 0; i < SmallPerTurn; ++i)
-                                           generated = Generate(small) && generated;
-                                   },
-                                   [&] { Read(large); }, [&] { generated = Generate(large) && generated; }},
-                                  interleaved::MinSeconds, minRounds);
-    if (!generated)
-        state.SkipWithError("the form's controls were not generated");
-    state.counters["read"] = result.medians[0] / SmallPerTurn;
-    state.counters["generate"] = result.medians[1] / SmallPerTurn;
-    state.counters["read_large"] = result.medians[2];
-    state.counters["generate_large"] = result.medians[3];
-    // The small turns hold SmallPerTurn forms: both sides of a ratio did the same objects.
-    state.counters["generated_per_read"] = interleaved::MedianRatio(result, 1, 0);
-    state.counters["read_scaling"] = interleaved::MedianRatio(result, 2, 0);
-    state.counters["generate_scaling"] = interleaved::MedianRatio(result, 3, 1);
-    state.counters["rounds"] = result.rounds;
+    readgenerate::InTurns(
+        state, SmallPerTurn, small, large, [&] { return Generate(small); }, [&] { return Generate(large); },
+        "the form's controls were not generated", minRounds);
 }
 
 void BM_ReadAndGenerate(benchmark::State &state)
@@ -142,10 +114,8 @@ int main(int argc, char **argv)
         [&](const testsupport::RatioReporter &reporter) {
             const auto scaling = [&](const char *name, int small, int large, bool withRatio) {
                 const auto median = [&](const char *key) { return reporter.counter(name, key); };
-                std::printf("%s, medians of %.0f rounds in turns: read %.1f ms, generated %.1f ms (%d objects); "
-                            "read %.1f ms, generated %.1f ms (%d objects)\n",
-                            name, median("rounds"), median("read") * 1e3, median("generate") * 1e3, small,
-                            median("read_large") * 1e3, median("generate_large") * 1e3, large);
+                readgenerate::PrintMedians(reporter, name, std::to_string(small) + " objects",
+                                           std::to_string(large) + " objects");
                 if (large == HugeFormObjects)
                     std::printf("form text of %d objects: %.2f MB\n", large, double(HugeForm().size()) / 1e6);
                 if (withRatio)

@@ -9,7 +9,7 @@
 #include "bigform.h"
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
-#include "interleaved.h"
+#include "readgenerate.h"
 #include "verdicts.h"
 
 #include <QBuffer>
@@ -67,12 +67,6 @@ const QByteArray &LargePictureForm()
     return text;
 }
 
-void Read(const QByteArray &text)
-{
-    const TFormObject form = TFormText::Read(text);
-    benchmark::DoNotOptimize(form.Children.size());
-}
-
 // Whether every image list and the picture became a stream item.
 bool Generate(const QByteArray &text, int lists)
 {
@@ -88,30 +82,10 @@ bool Generate(const QByteArray &text, int lists)
 
 void BM_ReadAndGeneratePictureForm(benchmark::State &state)
 {
-    const QByteArray &small = PictureForm(), &large = LargePictureForm();
-    bool pictures = true;
-    interleaved::Result result;
-    for (auto _ : state)
-        result = interleaved::Run({[&] {
-                                       for (int i = 0; i < SmallPerTurn; ++i)
-                                           Read(small);
-                                   },
-                                   [&] {
-                                       for (int i = 0; i < SmallPerTurn; ++i)
-                                           pictures = Generate(small, SmallLists) && pictures;
-                                   },
-                                   [&] { Read(large); }, [&] { pictures = Generate(large, LargeLists) && pictures; }});
-    if (!pictures)
-        state.SkipWithError("the pictures did not become stream items");
-    state.counters["read"] = result.medians[0] / SmallPerTurn;
-    state.counters["generate"] = result.medians[1] / SmallPerTurn;
-    state.counters["read_large"] = result.medians[2];
-    state.counters["generate_large"] = result.medians[3];
-    state.counters["rounds"] = result.rounds;
-    // Per round (see interleaved.h); both sizes' turns hold the same megabytes of text.
-    state.counters["ratio"] = interleaved::MedianRatio(result, 1, 0);
-    state.counters["read_scaling"] = interleaved::MedianRatio(result, 2, 0);
-    state.counters["generate_scaling"] = interleaved::MedianRatio(result, 3, 1);
+    // Both sizes' turns hold the same megabytes of text.
+    readgenerate::InTurns(
+        state, SmallPerTurn, PictureForm(), LargePictureForm(), [] { return Generate(PictureForm(), SmallLists); },
+        [] { return Generate(LargePictureForm(), LargeLists); }, "the pictures did not become stream items");
 }
 
 } // namespace
@@ -130,11 +104,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const auto median = [&](const char *key) { return reporter.counter("BM_ReadAndGeneratePictureForm", key); };
     testsupport::Verdicts verdicts;
-    std::printf("medians of %.0f rounds in turns: read %.1f ms, generated %.1f ms (%d image lists); read %.1f ms, "
-                "generated %.1f ms (%d image lists)\n",
-                median("rounds"), median("read") * 1e3, median("generate") * 1e3, SmallLists,
-                median("read_large") * 1e3, median("generate_large") * 1e3, LargeLists);
-    verdicts.judge("form class generated / form text read, 20 MB of hex", median("ratio"), 2.5);
+    readgenerate::PrintMedians(reporter, "BM_ReadAndGeneratePictureForm", std::to_string(SmallLists) + " image lists",
+                               std::to_string(LargeLists) + " image lists");
+    verdicts.judge("form class generated / form text read, 20 MB of hex", median("generated_per_read"), 2.5);
     verdicts.judge("form text read, per MB at 225 MB / per MB at 22.5 MB", median("read_scaling"), 1.2);
     verdicts.judge("form class generated, per MB at 225 MB / per MB at 22.5 MB", median("generate_scaling"), 1.2);
     verdicts.printSummary();

@@ -7,10 +7,8 @@
 
 #include "bigform.h"
 #include "interleaved.h"
-#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 
@@ -36,10 +34,6 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("form text: %.2f MB\n", double(benchforms::Form().size()) / 1e6);
-    testsupport::Verdicts verdicts;
-    interleaved::JudgeRatio(verdicts, "form text read and write / split into lines", interleaved::Timed(ReadWrite),
-                            interleaved::Timed(SplitLines), 8);
-    verdicts.require("the form text came back unchanged", whole);
-    verdicts.printSummary();
-    return 0;
+    return interleaved::JudgeOneRatio("form text read and write / split into lines", ReadWrite, SplitLines, 8,
+                                      "the form text came back unchanged", whole);
 }

@@ -113,4 +113,17 @@ inline std::function<double()> Timed(std::function<void()> turn)
     return [turn = std::move(turn)] { return Time(turn); };
 }
 
+// The end of a program that judges one ratio, of subject and baseline each timed whole, on the
+// condition that the turns did their work whole (`whole`, read once the rounds are over): prints
+// the figure, the condition and the summary line, and answers the program's exit code.
+inline int JudgeOneRatio(const std::string &label, std::function<void()> subject, std::function<void()> baseline,
+                         double goal, const std::string &condition, const bool &whole)
+{
+    testsupport::Verdicts verdicts;
+    JudgeRatio(verdicts, label, Timed(std::move(subject)), Timed(std::move(baseline)), goal);
+    verdicts.require(condition, whole);
+    verdicts.printSummary();
+    return 0;
+}
+
 } // namespace interleaved

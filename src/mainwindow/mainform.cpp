@@ -39,6 +39,7 @@
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
+#include "platform/gui/filedialognames.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/pagechangeguard.h"
@@ -141,6 +142,8 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     : QMainWindow(parent), FConnection(connection), FSettings(settings)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // The file dialogs the commands open name their lists for screen readers.
+    NameFileDialogLists();
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };

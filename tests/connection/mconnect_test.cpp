@@ -410,41 +410,34 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
     }
 }
 
-TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
+// A server that closed the connection, or went down and came back: the next request after it is
+// back logs on again, whatever was tried meanwhile (nothing, or requests that each said why they
+// failed).
+TEST_F(Wire, AfterTheServerIsBackTheNextRequestLogsOnAgainWhateverWasTriedMeanwhile)
 {
-    FakeListener listener(
-        {LogonScript() + QList<Step>{close()},
-         LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()});
-    ConnectTo(listener);
-    EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
-    EXPECT_EQ(conn.GetValueRaw("2"), QByteArray("2"));
-    conn.SetActive(false);
-    ExpectScriptKept(listener);
-    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
-}
-
-// A server that went down and came back: a request tried meanwhile says why it failed, and the
-// next one after the server is back logs on again, as when nothing was tried.
-TEST_F(Wire, ARequestTriedWhileTheServerIsDownLeavesTheNextOneToReconnect)
-{
-    quint16 port = 0;
-    {
-        FakeListener down({LogonScript() + QList<Step>{close()}});
-        ConnectTo(down);
-        port = down.port();
-        EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
+    for (const int tries : {0, 1, 2}) {
+        SCOPED_TRACE(tries);
+        notes.messages.clear();
+        quint16 port = 0;
+        {
+            FakeListener down({LogonScript() + QList<Step>{close()}});
+            ConnectTo(down);
+            port = down.port();
+            EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
+        }
+        for (int i = 0; i < tries; ++i) {
+            EXPECT_THROW(conn.GetValue("1"), ETolvanUserError) << "nothing listens: the socket error";
+            EXPECT_FALSE(conn.Active()) << "lost until the next request";
+        }
+        FakeListener back({LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))}
+                           + QuitScript()},
+                          port);
+        ASSERT_EQ(back.port(), port);
+        EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
+        conn.SetActive(false);
+        ExpectScriptKept(back);
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     }
-    EXPECT_THROW(conn.GetValue("1"), ETolvanUserError) << "nothing listens: the socket error";
-    EXPECT_FALSE(conn.Active()) << "lost until the next request";
-    EXPECT_THROW(conn.GetValue("1"), ETolvanUserError) << "still down: tried again, the socket error again";
-    FakeListener back(
-        {LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()},
-        port);
-    ASSERT_EQ(back.port(), port);
-    EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
-    conn.SetActive(false);
-    ExpectScriptKept(back);
-    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
 TEST_F(Wire, RequestsNeverInterleave)

@@ -1,12 +1,33 @@
 // Fuzz target of the form text reader: any text is read or refused with EFormError. What it
-// reads is written as a binary form that reads back equal, and as form text that reads back.
+// reads is written as a binary form that reads back equal, as form text that reads back, and,
+// laid out anew by the writer (the sources it read forgotten), as form text that reads back equal.
 
-#include "platform/forms/binaryform.h"
 #include "platform/forms/formtext.h"
+#include "platform/forms/binaryform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+void ForgetSources(QList<TFormProperty> &properties)
+{
+    for (TFormProperty &p : properties) {
+        p.Source.clear();
+        for (TFormCollectionItem &item : p.Value.CollectionItems)
+            ForgetSources(item.Properties);
+    }
+}
+
+void ForgetSources(TFormObject &o)
+{
+    ForgetSources(o.Properties);
+    for (TFormObject &child : o.Children)
+        ForgetSources(child);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -21,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray again = TFormText::Write(form);
     try {
         TFormText::Read(again);
+        TFormObject laidOut = form;
+        ForgetSources(laidOut);
+        if (!(TFormText::Read(TFormText::Write(laidOut)) == form))
+            std::abort();
     } catch (const EFormError &) {
         std::abort();
     }

@@ -14,20 +14,20 @@
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
-#include "shell/commandtable.h"
-#include "platform/gui/codeeditor.h"
-#include "platform/gui/commandregistry.h"
-#include "support/recordingnotifier.h"
-#include "support/routinesource.h"
-#include "support/scopedenvdir.h"
-#include "platform/gui/statusbarpanels.h"
-#include "editors/classexplorer/view/classtreeview.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designarea.h"
+#include "platform/gui/codeeditor.h"
+#include "platform/gui/commandids.h"
+#include "platform/gui/commandregistry.h"
+#include "platform/gui/statusbarpanels.h"
 #include "projects/playerlaunch.h"
 #include "projects/view/overwriteform.h"
 #include "projects/view/projectarea.h"
-#include "platform/gui/commandids.h"
+#include "shell/commandtable.h"
+#include "support/accessiblenames.h"
+#include "support/recordingnotifier.h"
+#include "support/routinesource.h"
+#include "support/scopedenvdir.h"
 #include "workspace/classdocument.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -45,12 +45,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -105,7 +105,8 @@ QString ViewState(const UrlRecordingForm &form)
     QList<QWidget *> widgets = form.findChildren<QWidget *>();
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != &form && top->isVisible()) {
-            state << QStringLiteral("window %1 %2").arg(QString::fromLatin1(top->metaObject()->className()), top->windowTitle());
+            state << QStringLiteral("window %1 %2")
+                         .arg(QString::fromLatin1(top->metaObject()->className()), top->windowTitle());
             widgets += top->findChildren<QWidget *>();
         }
     for (QWidget *w : std::as_const(widgets)) {
@@ -256,16 +257,28 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
     ASSERT_NE(person, nullptr);
     // Every question is cancelled, every dialog and menu a command opens is closed as Esc closes
     // it (a dialog that asks before it lets go is closed all the same): what a command changes
-    // stays small.
+    // stays small. Each control a user works with in a dialog or window a command opens must have
+    // a name for screen readers; those without one are gathered, named by their window.
     answer = QMessageBox::Cancel;
+    QStringList unnamed;
+    const auto gatherUnnamed = [&unnamed](const QWidget *window) {
+        for (const QString &control : testsupport::UnnamedControls(window)) {
+            const QString where = QStringLiteral("%1 %2 \"%3\": %4")
+                                      .arg(QString::fromLatin1(window->metaObject()->className()), window->objectName(),
+                                           window->windowTitle(), control);
+            if (!unnamed.contains(where))
+                unnamed << where;
+        }
+    };
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [this] {
+    QObject::connect(&closer, &QTimer::timeout, [this, &gatherUnnamed] {
         QWidget *modal = QApplication::activePopupWidget();
         if (!modal)
             modal = QApplication::activeModalWidget();
         if (!modal)
             return;
         ++modals;
+        gatherUnnamed(modal);
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->done(QDialog::Rejected);
         else
@@ -400,14 +413,18 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
             action->trigger();
             QApplication::processEvents();
             const TWork after = Work(form);
-            EXPECT_FALSE(after == before) << name.toStdString() << " is enabled on \"" << state.name
-                                          << "\" and did nothing";
+            EXPECT_FALSE(after == before)
+                << name.toStdString() << " is enabled on \"" << state.name << "\" and did nothing";
             // Windows a command opened beside the main one are closed again.
             for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != &form && top->isVisible() && top->isWindow() && !qobject_cast<QMenu *>(top))
+                if (top != &form && top->isVisible() && top->isWindow() && !qobject_cast<QMenu *>(top)) {
+                    gatherUnnamed(top);
                     top->close();
+                }
         }
     }
+    EXPECT_GT(modals, 10);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
 }
 
 TEST_F(MainFormCommandsTest, CtrlSSavesTheClassRoutineAndCSPPageShownAndCompileMakesTheQueryRun)
@@ -794,8 +811,8 @@ TEST_F(MainFormCommandsTest, TheClassTreesPopupHoldsTheClassCommandsBesideTheMem
     QStringList names;
     for (QAction *action : popup->actions())
         names << action->objectName();
-    for (const char *name : {"actNewClass", "actCopyClass", "actRenameClass", "N17", "actRefreshClass",
-                             "actRefreshAll", "actDelete"})
+    for (const char *name :
+         {"actNewClass", "actCopyClass", "actRenameClass", "N17", "actRefreshClass", "actRefreshAll", "actDelete"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
     QMenu *tools = popup->findChild<QMenu *>(QStringLiteral("ClassTreeTools"));
     ASSERT_NE(tools, nullptr);

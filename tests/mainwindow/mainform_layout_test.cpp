@@ -18,13 +18,11 @@
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
+#include "support/accessiblenames.h"
 #include "workspace/documents.h"
 
 #include "platform/gui/commandids.h"
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
-#include <QHeaderView>
 #include <QLayout>
 #include <QListWidget>
 #include <QMainWindow>
@@ -37,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace mainformtest;
 
@@ -161,20 +160,11 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     // No class is chosen: there is no documentation to show.
     EXPECT_FALSE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
 
-    // Every list, tree, box and page set a user works with has a name for screen readers.
-    QList<QWidget *> controls;
-    for (QWidget *w : form.findChildren<QWidget *>())
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QTabWidget *>(w))
-            controls << w;
-    EXPECT_GE(controls.size(), 15);
-    for (QWidget *w : controls) {
-        // Headers and the pop-up lists of combo boxes are parts of their owner.
-        if (qobject_cast<QHeaderView *>(w)
-            || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
-            continue;
-        EXPECT_FALSE(w->accessibleName().isEmpty())
-            << w->objectName().toStdString() << " " << w->metaObject()->className();
-    }
+    // Every control a user works with (boxes to type into, check boxes, buttons, lists, trees,
+    // combo boxes, page sets) has a name for screen readers.
+    const QList<QWidget *> widgets = form.findChildren<QWidget *>();
+    EXPECT_GE(std::count_if(widgets.cbegin(), widgets.cend(), testsupport::IsUserControl), 100);
+    EXPECT_EQ(testsupport::UnnamedControls(&form).join('\n').toStdString(), "");
 }
 
 TEST_F(MainFormTest, EditorPagesAreChosenByTag)

@@ -85,6 +85,34 @@ protected:
 
     static void CtrlS(TMainForm &form) { QTest::keySequence(&form, QKeySequence::Save); }
 
+    // Chooses the class of that caption in the class tree, as a click on it does.
+    static bool Choose(TMainForm &form, const char *caption)
+    {
+        return form.Explorer().Select(form.Explorer().Tree().FindCaption(caption));
+    }
+
+    // Logs a connection of its own on to the server.
+    void LogOn(TMConnect &other)
+    {
+        PointAt(other, server.port());
+        other.SetActive(true);
+    }
+
+    // Gives Demo.Person back the description it had.
+    void PutBackDescription(const QByteArray &before)
+    {
+        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                              + ObjectScriptString(before) + " d c.%Save() k c");
+    }
+
+    // Closes the window, dropping what it still holds unsaved.
+    void CloseDropping(TMainForm &form)
+    {
+        answers = {QMessageBox::No, QMessageBox::No};
+        notes.choices = {TNotifier::TAnswer::No, TNotifier::TAnswer::No};
+        form.close();
+    }
+
     // Demo.Person chosen in the window, text typed at the end of its description: the description
     // as the studio now holds it, empty when the class could not be chosen.
     QByteArray OpenPersonAndType(TMainForm &form, const QString &text)
@@ -100,6 +128,24 @@ protected:
     bool StartServerAgain(quint16 port)
     {
         return server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)});
+    }
+
+    // The server goes down (stopped, or killed), Ctrl+S finds the connection gone and says so,
+    // and the server starts again on its data and its port.
+    void SaveWhileTheServerRestarts(TMainForm &form, bool kill = false)
+    {
+        const quint16 port = server.port();
+        if (kill)
+            server.kill();
+        else
+            server.stop();
+        messages.clear();
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
+        ASSERT_FALSE(connection.Active());
+        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
+        ASSERT_EQ(server.port(), port);
     }
 
     // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
@@ -160,15 +206,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
 
         // The server stops: the save cannot reach it and the connection is lost; the server starts
         // again on the same data and port.
-        const quint16 port = server.port();
-        server.stop();
-        messages.clear();
-        notes.messages.clear();
-        CtrlS(form);
-        EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
-        EXPECT_FALSE(connection.Active());
-        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
-        ASSERT_EQ(server.port(), port);
+        ASSERT_NO_FATAL_FAILURE(SaveWhileTheServerRestarts(form));
 
         // The reconnect asks nothing it cannot save, then offers the class on the new connection.
         messages.clear();
@@ -184,7 +222,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         EXPECT_EQ(ClassModified(*cls), c.modified);
         if (c.modified) {
             // Kept: Ctrl+S saves it later.
-            ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+            ASSERT_TRUE(Choose(form, "Demo.Person"));
             EXPECT_EQ(Description(form)->toPlainText(), typed);
             messages.clear();
             CtrlS(form);
@@ -192,14 +230,11 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
             EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(typed));
         }
         // The saved text or the server's is what the pages show once the class is chosen again.
-        ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+        ASSERT_TRUE(Choose(form, "Demo.Person"));
         EXPECT_EQ(FromUnicode(Description(form)->toPlainText()), connection.GetValueRaw(kDescription));
         // Put back for the next case.
-        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
-                              + ObjectScriptString(before) + " d c.%Save() k c");
-        answers = {QMessageBox::No, QMessageBox::No};
-        notes.choices = {TAnswer::No, TAnswer::No};
-        form.close();
+        PutBackDescription(before);
+        CloseDropping(form);
     }
 }
 
@@ -229,8 +264,7 @@ TEST_F(MainFormReconnectTest, AfterAnOutageTheNextSaveReachesTheServerAgain)
     TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(cls, nullptr);
     EXPECT_FALSE(ClassModified(*cls));
-    answers = {QMessageBox::No, QMessageBox::No};
-    form.close();
+    CloseDropping(form);
 }
 
 // The lock an edit took ended with the server's job: whatever saves the class on the new
@@ -249,14 +283,9 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
 
         // The server restarts on its data and port (the save tried meanwhile finds no
         // connection); another connection takes the class's lock.
-        const quint16 port = server.port();
-        server.stop();
-        CtrlS(form);
-        ASSERT_FALSE(connection.Active());
-        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(SaveWhileTheServerRestarts(form));
         TMConnect other;
-        PointAt(other, server.port());
-        other.SetActive(true);
+        LogOn(other);
         other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0");
 
         // Offered for saving on the new connection: the lock is refused, so neither Yes nor a
@@ -268,7 +297,7 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         ASSERT_TRUE(connection.Active());
         EXPECT_EQ(notes.messages, QStringList{refused});
         EXPECT_EQ(connection.GetValueRaw(kDescription), before);
-        ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+        ASSERT_TRUE(Choose(form, "Demo.Person"));
         notes.messages.clear();
         CtrlS(form);
         EXPECT_EQ(notes.messages, QStringList{refused});
@@ -285,11 +314,8 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
         EXPECT_FALSE(ClassModified(*cls));
 
-        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
-                              + ObjectScriptString(before) + " d c.%Save() k c");
-        answers = {QMessageBox::No, QMessageBox::No};
-        notes.choices = {TAnswer::No, TAnswer::No};
-        form.close();
+        PutBackDescription(before);
+        CloseDropping(form);
     }
 }
 
@@ -298,12 +324,8 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
     TMainForm form(connection, vr);
     const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" elsewhere"));
     ASSERT_FALSE(typed.isEmpty());
-    const quint16 port = server.port();
-    server.kill();
     // The save tried while the server is down finds no connection.
-    CtrlS(form);
-    ASSERT_FALSE(connection.Active());
-    ASSERT_TRUE(StartServerAgain(port));
+    ASSERT_NO_FATAL_FAILURE(SaveWhileTheServerRestarts(form, true));
 
     // Into SECOND only when the user says so, by a question that names both places.
     messages.clear();
@@ -318,8 +340,7 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
                              "[127.0.0.1,SECOND] Tolvan Developer?"));
     EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
     TMConnect user;
-    PointAt(user, server.port());
-    user.SetActive(true);
+    LogOn(user);
     EXPECT_NE(user.GetValueRaw(kDescription), typed);
 }
 
@@ -351,8 +372,7 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     EXPECT_EQ(form.Projects().GetProject(), nullptr);
     EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
     TMConnect user;
-    PointAt(user, server.port());
-    user.SetActive(true);
+    LogOn(user);
     TTolvanProject stored(&user, "Demo", true);
     ASSERT_TRUE(stored.Open());
     EXPECT_EQ(stored.AppTitle, "Saved in USER");
@@ -411,21 +431,18 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         connection.SetActive(false);
         connection.SetNameSpace("USER");
         connection.SetActive(true);
-        answers = {QMessageBox::No, QMessageBox::No};
-        form.close();
+        CloseDropping(form);
     }
 }
 
 TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThatConnectionEnds)
 {
     TMConnect other;
-    PointAt(other, server.port());
-    other.SetActive(true);
+    LogOn(other);
     other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0");
     const auto lockedElsewhere = [this] {
         TMConnect third;
-        PointAt(third, server.port());
-        third.SetActive(true);
+        LogOn(third);
         third.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s r=$T");
         const bool held = third.GetValueRaw("r") == "0";
         third.ExecuteRaw("Lock -^oddDEF(\"Demo.Person\")");
@@ -459,14 +476,14 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     TClassNode *other1 = form.Explorer().Tree().FindCaption("Demo.PersonForm");
     ASSERT_NE(other1, nullptr);
     ASSERT_TRUE(form.Explorer().Select(other1));
-    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+    ASSERT_TRUE(Choose(form, "Demo.Person"));
     EXPECT_TRUE(Description(form)->isReadOnly());
 
     // The other connection ends: the next choice of the class finds the lock free.
     other.SetActive(false);
     ASSERT_TRUE(SpinUntil([&] { return !lockedElsewhere(); }));
-    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
-    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+    ASSERT_TRUE(Choose(form, "Demo.PersonForm"));
+    ASSERT_TRUE(Choose(form, "Demo.Person"));
     EXPECT_FALSE(Description(form)->isReadOnly());
 
     // Typing takes the lock now, held until the save.
@@ -485,7 +502,7 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     EXPECT_TRUE(lockedElsewhere());
     notes.questions.clear();
     notes.choices = {TNotifier::TAnswer::No};
-    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
+    ASSERT_TRUE(Choose(form, "Demo.PersonForm"));
     EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Save changes you made?")});
     EXPECT_FALSE(lockedElsewhere());
     EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));

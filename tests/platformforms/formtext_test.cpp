@@ -87,6 +87,12 @@ TEST(FormText, ContinuedStringsKeepTheLayoutTheyWereReadWith)
         {"long item of a list",
          "object A: TB\r\n  Lines.Strings = (\r\n    'short'\r\n    \r\n      'a long item in its first piece ' +\r\n"
          "      'and its second'\r\n    'last')\r\nend\r\n"},
+        // The line of blanks is the least indented line of a list of long items alone.
+        {"list of long items alone",
+         "object A: TB\r\n  Lines.Strings = (\r\n    \r\n      'the first piece of the only item ' +\r\n"
+         "      'and its second')\r\nend\r\n"},
+        // A line of blanks that heads no long item is no part of the layout and keeps its blanks.
+        {"stray line of blanks", "object A: TB\r\n  Lines.Strings = (\r\n  \r\n    'a'\r\n    'b')\r\nend\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +109,57 @@ TEST(FormText, ContinuedStringsKeepTheLayoutTheyWereReadWith)
     }
 }
 
+// Every list the writer lays out reads back as the same value and, written again as read, gives
+// the same text: a long string item goes after a line of blanks, every other item (an empty or
+// short string, a list, binary data) as it is, at any depth.
+TEST(FormText, EveryListLaidOutByTheWriterReadsBack)
+{
+    const auto list = [](std::initializer_list<TFormValue> items) {
+        TFormValue v;
+        v.Type = TFormValueType::fvList;
+        v.Items = items;
+        return v;
+    };
+    const TFormValue empty = TFormValue::String(""), shortItem = TFormValue::String("short");
+    const TFormValue longItem = TFormValue::String(QByteArray(100, 'a'));
+    const struct
+    {
+        const char *name;
+        TFormValue value;
+    } cases[] = {
+        {"empty and short items", list({empty, shortItem})},
+        {"long items among short ones", list({shortItem, longItem, empty, longItem})},
+        {"long items alone", list({longItem, longItem})},
+        {"a list of one empty string", list({list({empty})})},
+        {"a list holding a long item", list({list({shortItem, longItem}), longItem})},
+        {"binary data over several lines", list({TFormValue::Binary(QByteArray(40, '\x01')), longItem})},
+        {"an empty list", list({list({}), empty})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormObject form = TFormText::Read("object Form1: TForm1\r\n  object Panel1: CPanel\r\n"
+                                           "    object Memo1: CMemo\r\n    end\r\n  end\r\nend\r\n");
+        form.Children[0].Children[0].SetProperty("Lines.Strings", c.value);
+        const QByteArray text = TFormText::Write(form);
+        TFormObject back;
+        ASSERT_NO_THROW(back = TFormText::Read(text)) << text.constData();
+        EXPECT_EQ(back, form) << text.constData();
+        EXPECT_EQ(S(TFormText::Write(back)), S(text));
+    }
+
+    // A list holding one empty string, read from the binary form: the inner list's bracket keeps
+    // its line, and the empty string its place on the next one.
+    const QByteArray binary("TPF0\x06TForm1\x05"
+                            "Form1\x07"
+                            "Caption\x01\x01\x06\x00\x00\x00\x00\x00",
+                            33);
+    const TFormObject form = TBinaryForm::Read(binary);
+    ASSERT_EQ(form.Property("Caption")->Value, list({list({empty})}));
+    const QByteArray text = TFormText::Write(form);
+    EXPECT_EQ(S(text), "object Form1: TForm1\r\n  Caption = (\r\n    (\r\n    ''))\r\nend\r\n");
+    EXPECT_EQ(TFormText::Read(text), form);
+}
+
 TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
 {
     for (const QString &name : FormFixtures()) {
@@ -113,7 +170,8 @@ TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
         const TFormObject fromBinary = TBinaryForm::Read(binary);
         EXPECT_EQ(fromBinary, form);
         EXPECT_EQ(S(TFormText::Write(fromBinary)), S(text));
-        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(), binary.toHex().toStdString());
+        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(),
+                  binary.toHex().toStdString());
     }
 }
 
@@ -138,8 +196,7 @@ TEST(FormText, ValuesReadAsTheirKinds)
     EXPECT_EQ(strings.Property("Empty")->Value.StringBytes(), "");
     EXPECT_EQ(strings.Property("Lines")->Value.StringBytes(), "Line1\r\nLine2");
     // Code-page bytes and #n runs name the same characters.
-    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6),
-              strings.Property("Coded")->Value.StringBytes());
+    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6), strings.Property("Coded")->Value.StringBytes());
 
     const TFormObject lists = TFormText::Read(Fixture(QStringLiteral("stringlists.txt")));
     const TFormValue &items = lists.Property("Items.Strings")->Value;
@@ -192,12 +249,13 @@ TEST(FormText, HeaderFormsAndOtherSpellings)
     EXPECT_EQ(o.Property("Mask")->Value.Int, -1);
     EXPECT_EQ(o.Children[0].Flags, TFormObject::ffInline);
     // The writer keeps the header and, for values it read, their spelling.
-    EXPECT_EQ(S(TFormText::Write(o)), "inherited Form2: TForm2 [3]\r\n"
-                                   "  Left = $FF\r\n"
-                                   "  Mask = $FFFFFFFF\r\n"
-                                   "  inline Frame1: TFrame1\r\n"
-                                   "  end\r\n"
-                                   "end\r\n");
+    EXPECT_EQ(S(TFormText::Write(o)),
+              "inherited Form2: TForm2 [3]\r\n"
+              "  Left = $FF\r\n"
+              "  Mask = $FFFFFFFF\r\n"
+              "  inline Frame1: TFrame1\r\n"
+              "  end\r\n"
+              "end\r\n");
     EXPECT_EQ(TBinaryForm::Read(TBinaryForm::Write(o)), o);
     EXPECT_EQ(TFormText::FormClassName("object Form1: TForm1\r\n  Left = 0\r\nend\r\n"), "TForm1");
     EXPECT_EQ(TFormText::FormClassName("object TPage\r\nend\r\n"), "");
@@ -214,7 +272,8 @@ TEST(FormText, ValuesSetInCodeAreLaidOutByTheWriter)
     o.SetProperty("Data", TFormValue::Binary(QByteArray(40, '\x01')));
     const QByteArray written = TFormText::Write(o);
     EXPECT_TRUE(written.contains("  Hint =\r\n    '" + QByteArray(64, 'x') + "' +\r\n")) << written.constData();
-    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01") + "\r\n    0101010101010101}\r\n"))
+    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01")
+                                 + "\r\n    0101010101010101}\r\n"))
         << written.constData();
     EXPECT_EQ(TFormText::Read(written).Property("Hint")->Value.StringBytes(), text);
 }

@@ -49,6 +49,24 @@ struct TScriptedUser
     }
 };
 
+// A start-up whose user connects once to a listener that plays a whole studio session.
+struct TScriptedSession
+{
+    TScriptedSession() { startup.ShowConnectionDialog = std::ref(user); }
+    FakeListener listener{{StudioSession(TTyped())}};
+    TScriptedUser user{{Loopback(listener.port())}};
+    TStartup startup;
+};
+
+// Counts the dialogs the start-up shows, each still answered as the start-up answers it.
+void CountDialogs(TStartup &startup, int &dialogs)
+{
+    startup.ShowConnectionDialog = [&dialogs, show = startup.ShowConnectionDialog](TConForm &form) {
+        ++dialogs;
+        return show(form);
+    };
+}
+
 using StartupSequenceTest = StartupTest;
 
 } // namespace
@@ -119,12 +137,8 @@ TEST_F(StartupSequenceTest, ARefusedConnectionShowsOneMessageAndTheDialogAgain)
 
 TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
 {
-    TTyped typed;
-    FakeListener listener({StudioSession(typed)});
-    typed = Loopback(listener.port());
-    TStartup startup;
-    TScriptedUser user{{typed}};
-    startup.ShowConnectionDialog = std::ref(user);
+    TScriptedSession session;
+    TStartup &startup = session.startup;
 
     startup.PrepareApplication();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin");
@@ -159,18 +173,14 @@ TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
     EXPECT_TRUE(startup.DM()->CC->Active()); // the quit request waits for the loop's end
     startup.Finish();
     EXPECT_FALSE(startup.DM()->CC->Active());
-    ExpectScriptKept(listener);
+    ExpectScriptKept(session.listener);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(StartupSequenceTest, ClosingTheMainWindowEndsTheMessageLoop)
 {
-    TTyped typed;
-    FakeListener listener({StudioSession(typed)});
-    typed = Loopback(listener.port());
-    TStartup startup;
-    TScriptedUser user{{typed}};
-    startup.ShowConnectionDialog = std::ref(user);
+    TScriptedSession session;
+    TStartup &startup = session.startup;
     // The application's own loop; the user closes the window once it is up.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -187,7 +197,7 @@ TEST_F(StartupSequenceTest, ClosingTheMainWindowEndsTheMessageLoop)
     guard.start(10000);
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_FALSE(startup.DM()->CC->Active());
-    ExpectScriptKept(listener);
+    ExpectScriptKept(session.listener);
 }
 
 TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
@@ -275,11 +285,7 @@ TEST_F(StartupSequenceTest, StartAliasLogsOnThroughTheDialogAndQuitsWhenShown)
     TStartup startup;
     ASSERT_TRUE(startup.ParseArguments({"kestrin", "--alias", "Dev", "--quit-when-shown"}, nullptr));
     int dialogs = 0;
-    const auto showDialog = startup.ShowConnectionDialog;
-    startup.ShowConnectionDialog = [&](TConForm &form) {
-        ++dialogs;
-        return showDialog(form);
-    };
+    CountDialogs(startup, dialogs);
     testing::internal::CaptureStdout();
     const int exitCode = startup.Run();
     const std::string reported = testing::internal::GetCapturedStdout();
@@ -313,11 +319,7 @@ TEST_F(StartupSequenceTest, AFirstLogonThatFailsEndsAStartupCheckWithOne)
         TStartup startup;
         ASSERT_TRUE(startup.ParseArguments({"kestrin", "--alias", c.alias, "--quit-when-shown"}, nullptr));
         int dialogs = 0;
-        const auto showDialog = startup.ShowConnectionDialog;
-        startup.ShowConnectionDialog = [&](TConForm &form) {
-            ++dialogs;
-            return showDialog(form);
-        };
+        CountDialogs(startup, dialogs);
         startup.RunMessageLoop = [](TMainForm &) -> int {
             ADD_FAILURE() << "the message loop ran without a connection";
             return 0;

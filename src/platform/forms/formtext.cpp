@@ -57,8 +57,16 @@ private:
         while (P < S.size() && quint8(S[P]) <= ' ')
             ++P;
     }
-    bool AtEnd() { SkipBlanks(); return P >= S.size(); }
-    char Peek() { SkipBlanks(); return P < S.size() ? S[P] : '\0'; }
+    bool AtEnd()
+    {
+        SkipBlanks();
+        return P >= S.size();
+    }
+    char Peek()
+    {
+        SkipBlanks();
+        return P < S.size() ? S[P] : '\0';
+    }
     void Expect(char c)
     {
         if (Peek() != c)
@@ -89,8 +97,8 @@ private:
     static bool IsWord(QByteArrayView w, const char *word) { return w.compare(word, Qt::CaseInsensitive) == 0; }
     static bool IsObjectWord(QByteArrayView w)
     {
-        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0 ||
-               w.compare("inline", Qt::CaseInsensitive) == 0;
+        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0
+            || w.compare("inline", Qt::CaseInsensitive) == 0;
     }
     void Enter(int depth)
     {
@@ -478,8 +486,8 @@ QByteArray FloatText(long double v, TFormValueType type)
 {
     char buf[64];
     const auto written = type == TFormValueType::fvSingle ? std::to_chars(buf, buf + sizeof buf, float(v))
-                         : type == TFormValueType::fvExtended ? std::to_chars(buf, buf + sizeof buf, v)
-                                                              : std::to_chars(buf, buf + sizeof buf, double(v));
+        : type == TFormValueType::fvExtended              ? std::to_chars(buf, buf + sizeof buf, v)
+                                                          : std::to_chars(buf, buf + sizeof buf, double(v));
     QByteArray text(buf, written.ptr - buf);
     if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
         text += ".0";
@@ -583,8 +591,8 @@ void WriteProperty(Out &out, const TFormProperty &p, int level);
 
 // A value as read: its first line after "= ", then its further lines with their indentation as
 // read relative to the least indented of them, which goes one level deeper than the property
-// (the pieces of a long item of a string list stand deeper than its items). A first line of
-// blanks only keeps them.
+// (the pieces of a long item of a string list stand deeper than its items, after a line of
+// blanks at the items' indent). A first line of blanks only keeps them.
 template <class Out>
 void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int level)
 {
@@ -623,10 +631,17 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
             ++n;
         return n;
     };
+    // A line of blanks counts when it heads a long item of a list: the next line, deeper, is the
+    // first piece of a continued string. In a list of long items alone it is the least indented
+    // line. Other lines of blanks have no place in the layout and keep what they have.
+    const auto headsLongItem = [&](qsizetype i) {
+        return indentOf(lines[i]) > 0 && i + 1 < lines.size() && indentOf(lines[i + 1]) > indentOf(lines[i])
+            && lines[i + 1].trimmed().endsWith('+');
+    };
     qsizetype least = -1;
-    for (const QByteArrayView line : lines)
-        if (!line.trimmed().isEmpty() && (least < 0 || indentOf(line) < least))
-            least = indentOf(line);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if ((!lines[i].trimmed().isEmpty() || headsLongItem(i)) && (least < 0 || indentOf(lines[i]) < least))
+            least = indentOf(lines[i]);
     const qsizetype base = qsizetype(level + 1) * 2;
     for (const QByteArrayView line : lines) {
         const qsizetype indent = indentOf(line);
@@ -651,8 +666,7 @@ void WriteValueLines(Out &out, const QByteArray &head, const QList<QByteArray> &
     }
     out.EndLine();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (!lines[i].isEmpty())
-            Indent(out, level + 1);
+        Indent(out, level + 1);
         out += lines[i];
         out.EndLine();
     }
@@ -821,11 +835,15 @@ QList<QByteArray> TFormText::ValueLines(const TFormValue &v)
         if (v.Items.isEmpty())
             return {"()"};
         QList<QByteArray> lines{"("};
-        // A long string item starts on its own line, without the empty head line.
-        for (const TFormValue &item : v.Items)
-            for (const QByteArray &line : ValueLines(item))
-                if (!line.isEmpty())
-                    lines.append(line);
+        // A long string item: a line of blanks at the items' indent in place of its empty head
+        // line, then its pieces two deeper. Every other item, a list or binary data over several
+        // lines among them, goes in line for line as it is.
+        for (const TFormValue &item : v.Items) {
+            const QList<QByteArray> itemLines = ValueLines(item);
+            const bool longString = item.Type == TFormValueType::fvString && itemLines.size() > 1;
+            for (qsizetype i = 0; i < itemLines.size(); ++i)
+                lines.append(longString && i > 0 ? "  " + itemLines[i] : itemLines[i]);
+        }
         lines.last() += ')';
         return lines;
     }

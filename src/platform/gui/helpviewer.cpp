@@ -12,6 +12,7 @@ THelpViewer::THelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), FBrowse
 {
     setWindowTitle(QStringLiteral("Kestrin Help"));
     resize(720, 560);
+    FBrowser->setAccessibleName(QStringLiteral("Help pages"));
     // Links are checked before anything is opened.
     FBrowser->setOpenLinks(false);
     FBrowser->setOpenExternalLinks(false);
