@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 
 using namespace mainformtest;
 
@@ -100,6 +101,16 @@ protected:
     bool StartServerAgain(quint16 port)
     {
         return server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)});
+    }
+
+    // The server restarts on its data and port, and Ctrl+S tried meanwhile finds no connection:
+    // false when the server did not start again.
+    bool SaveWhileTheServerRestarts(TMainForm &form)
+    {
+        const quint16 port = server.port();
+        server.stop();
+        CtrlS(form);
+        return !connection.Active() && StartServerAgain(port);
     }
 
     // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
@@ -243,17 +254,12 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         SCOPED_TRACE(int(offered));
         const QByteArray before = connection.GetValueRaw(kDescription);
         TMainForm form(connection, vr);
-        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
-        TypeIntoDescription(form, QStringLiteral(" mine"));
-        const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+        const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" mine"));
+        ASSERT_FALSE(typed.isEmpty());
 
         // The server restarts on its data and port (the save tried meanwhile finds no
         // connection); another connection takes the class's lock.
-        const quint16 port = server.port();
-        server.stop();
-        CtrlS(form);
-        ASSERT_FALSE(connection.Active());
-        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
+        ASSERT_TRUE(SaveWhileTheServerRestarts(form)) << server.error().toStdString();
         TMConnect other;
         PointAt(other, server.port());
         other.SetActive(true);
@@ -291,6 +297,45 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         notes.choices = {TAnswer::No, TAnswer::No};
         form.close();
     }
+}
+
+// The server's stamp read with the first edit's lock speaks only for that lock's job: another
+// connection's save while the server was down is still asked about before the save on the new
+// connection replaces it.
+TEST_F(MainFormReconnectTest, AChangeSavedElsewhereDuringTheOutageIsAskedAboutBeforeItIsReplaced)
+{
+    const QByteArray before = connection.GetValueRaw(kDescription);
+    TMainForm form(connection, vr);
+    const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" mine"));
+    ASSERT_FALSE(typed.isEmpty());
+    ASSERT_TRUE(SaveWhileTheServerRestarts(form)) << server.error().toStdString();
+    // Stamps count whole seconds: the other save comes in a later one than the read here.
+    QThread::msleep(1100);
+    {
+        TMConnect other;
+        PointAt(other, server.port());
+        other.SetActive(true);
+        other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s c=##class(%Dictionary.ClassDefinition).%OpenId("
+                         "\"Demo.Person\") s c.Description=\"theirs\" d c.%Save() k c Lock -^oddDEF(\"Demo.Person\")");
+    }
+    notes.choices = {TNotifier::TAnswer::Cancel};
+    Reconnect(form, "USER");
+    ASSERT_TRUE(connection.Active());
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+
+    // Declined, their change stays; accepted, mine replaces it.
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        notes.questions.clear();
+        notes.answers = {replace};
+        CtrlS(form);
+        ASSERT_EQ(notes.questions.size(), 1) << (messages + notes.messages).join('\n').toStdString();
+        EXPECT_TRUE(notes.questions[0].contains(QStringLiteral("was changed on the server")))
+            << notes.questions[0].toStdString();
+        EXPECT_EQ(connection.GetValueRaw(kDescription), replace ? typed : QByteArray("theirs"));
+    }
+    connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                          + ObjectScriptString(before) + " d c.%Save() k c");
 }
 
 TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)
