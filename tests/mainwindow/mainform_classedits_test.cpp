@@ -311,24 +311,27 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
         row.edit(form);
         if (HasFatalFailure())
             return;
-        const auto edited = [&form, &row]() -> TClassNode * {
-            TClassNode *renamed = form.Explorer().Tree().FindCaption(row.storedAs);
-            return renamed ? renamed : form.Explorer().Tree().FindCaption(row.className);
-        };
-        ASSERT_NE(edited(), nullptr);
-        TCacheClass *cls = edited()->Data.Class;
+        // The class's row in the tree, under the name the class has.
+        const auto shown = [&form](const QByteArray &name) { return form.Explorer().Tree().FindCaption(name); };
+        TClassNode *edited = shown(row.storedAs);
+        ASSERT_NE(edited, nullptr) << "shown under its new name at once";
+        TCacheClass *cls = edited->Data.Class;
         ASSERT_NE(cls, nullptr);
         EXPECT_TRUE(ClassModified(*cls));
-        EXPECT_EQ(edited()->ImageIndex, ModifiedClassImage) << "shown modified in the tree at once";
+        EXPECT_EQ(edited->ImageIndex, ModifiedClassImage) << "shown modified in the tree at once";
         if (row.undone) {
             Undo(form);
             EXPECT_FALSE(ClassModified(*cls)) << "Undo takes the one edit back";
-            EXPECT_NE(edited()->ImageIndex, ModifiedClassImage);
-            ASSERT_TRUE(form.Explorer().Select(edited()));
+            TClassNode *back = shown(row.className);
+            ASSERT_NE(back, nullptr) << "Undo gives the old name back in the tree";
+            EXPECT_NE(back->ImageIndex, ModifiedClassImage);
+            ASSERT_TRUE(form.Explorer().Select(back));
             row.edit(form);
             ASSERT_TRUE(ClassModified(*cls));
+            edited = shown(row.storedAs);
+            ASSERT_NE(edited, nullptr);
         }
-        ASSERT_TRUE(form.Explorer().Select(edited()));
+        ASSERT_TRUE(form.Explorer().Select(edited));
         SaveByKeys(form);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         EXPECT_FALSE(ClassModified(*cls));
