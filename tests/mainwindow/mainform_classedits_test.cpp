@@ -88,6 +88,31 @@ std::function<void(TMainForm &)> Choose(const char *page, const char *name, cons
     };
 }
 
+// Demo.Person's member of that kind and name selected in the tree, then the edit on its pages.
+std::function<void(TMainForm &)> OnMember(TClassNodeKind kind, const char *name, std::function<void(TMainForm &)> edit)
+{
+    return [=](TMainForm &form) {
+        TClassNode *member = MemberNode(form.Explorer().Tree().FindCaption("Demo.Person"), kind, name);
+        ASSERT_NE(member, nullptr) << name;
+        ASSERT_TRUE(form.Explorer().Select(member));
+        edit(form);
+    };
+}
+
+// Text typed at the end of a code editor on that page, then applied.
+std::function<void(TMainForm &)> TypeAtEnd(const char *page, const char *name, const char *text)
+{
+    return [=](TMainForm &form) {
+        ShowEditorPage(form, page);
+        auto *editor = Field<TCodeEditor>(form, name);
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+        Apply(form);
+    };
+}
+
 // A check box clicked, then applied.
 std::function<void(TMainForm &)> Click(const char *page, const char *name)
 {
@@ -249,6 +274,32 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
          [](TCacheClass &, TCacheClass &c) {
              const TCacheXData *notes = c.GetXData("Notes");
              return notes && notes->Data.endsWith(" One more line.");
+         }},
+        // The member pages.
+        {"property type", "Demo.Person",
+         OnMember(ckProperty, "DOB", Choose("tsProperty", "TypeCB", "%Library.Integer")), true, "Demo.Person",
+         [](TCacheClass &, TCacheClass &c) {
+             const TCacheProperty *dob = c.GetProperty("DOB");
+             return dob && dob->Type == "%Library.Integer";
+         }},
+        {"method code", "Demo.Person",
+         OnMember(ckMethod, "Greet", TypeAtEnd("tsMethodCode", "CodeEditor", " ; edited")), true, "Demo.Person",
+         [](TCacheClass &, TCacheClass &c) {
+             const TCacheMethod *greet = c.GetMethod("Greet");
+             return greet && QByteArrayList(greet->Code).join('\n').contains("; edited");
+         }},
+        {"parameter default", "Demo.Person",
+         OnMember(ckParameter, "EXTENTQUERYSPEC", TypeOver("tsParameter", "ValueEdit", "Name,DOB")), true,
+         "Demo.Person",
+         [](TCacheClass &, TCacheClass &c) {
+             const TCacheParameter *spec = c.GetParameter("EXTENTQUERYSPEC");
+             return spec && spec->Default == "Name,DOB";
+         }},
+        {"query text", "Demo.Person", OnMember(ckQuery, "ByName", TypeAtEnd("QTextSheet", "QueryEditor", " DESC")),
+         true, "Demo.Person",
+         [](TCacheClass &, TCacheClass &c) {
+             const TCacheQuery *byName = c.GetQuery("ByName");
+             return byName && byName->SqlQuery.contains("ORDER BY Name DESC");
          }},
         // The member commands and dialogs.
         {"new property", "Demo.Person", Command(CommandId::miNewProperty, false), true, "Demo.Person",
