@@ -52,18 +52,32 @@ void Apply(TMainForm &form)
     form.Command(CommandId::miApplyChanges)->trigger();
 }
 
-// Text typed over a line edit's, then applied.
-std::function<void(TMainForm &)> TypeOver(const char *page, const char *name, const char *text)
+// Text typed into a field of that page where place puts the caret, then applied.
+template <class W>
+std::function<void(TMainForm &)> Typed(const char *page, const char *name, const char *text, void (*place)(W *))
 {
     return [=](TMainForm &form) {
         ShowEditorPage(form, page);
-        auto *edit = Field<QLineEdit>(form, name);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromLatin1(text));
+        auto *field = Field<W>(form, name);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        place(field);
+        QTest::keyClicks(field, QString::fromLatin1(text));
         Apply(form);
     };
+}
+
+// Text typed over a line edit's, then applied.
+std::function<void(TMainForm &)> TypeOver(const char *page, const char *name, const char *text)
+{
+    return Typed<QLineEdit>(page, name, text, [](QLineEdit *edit) { edit->selectAll(); });
+}
+
+// Text typed at the end of a code editor, then applied.
+std::function<void(TMainForm &)> TypeAtEnd(const char *page, const char *name, const char *text)
+{
+    return Typed<TCodeEditor>(page, name, text,
+                              [](TCodeEditor *editor) { QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier); });
 }
 
 // A combo's entry chosen from the keyboard (an editable combo takes the text typed), then applied.
@@ -88,28 +102,15 @@ std::function<void(TMainForm &)> Choose(const char *page, const char *name, cons
     };
 }
 
-// Demo.Person's member of that kind and name selected in the tree, then the edit on its pages.
-std::function<void(TMainForm &)> OnMember(TClassNodeKind kind, const char *name, std::function<void(TMainForm &)> edit)
+// The member of that kind and name selected in the tree, then the edit on its pages.
+std::function<void(TMainForm &)> OnMember(const char *className, TClassNodeKind kind, const char *name,
+                                          std::function<void(TMainForm &)> edit)
 {
     return [=](TMainForm &form) {
-        TClassNode *member = MemberNode(form.Explorer().Tree().FindCaption("Demo.Person"), kind, name);
+        TClassNode *member = MemberNode(form.Explorer().Tree().FindCaption(className), kind, name);
         ASSERT_NE(member, nullptr) << name;
         ASSERT_TRUE(form.Explorer().Select(member));
         edit(form);
-    };
-}
-
-// Text typed at the end of a code editor on that page, then applied.
-std::function<void(TMainForm &)> TypeAtEnd(const char *page, const char *name, const char *text)
-{
-    return [=](TMainForm &form) {
-        ShowEditorPage(form, page);
-        auto *editor = Field<TCodeEditor>(form, name);
-        ASSERT_NE(editor, nullptr);
-        editor->setFocus();
-        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(editor, QString::fromLatin1(text));
-        Apply(form);
     };
 }
 
@@ -173,14 +174,8 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
     } rows[] = {
         // The Basic page.
         {"description", "Demo.Person",
-         [](TMainForm &form) {
-             auto *memo = Field<QPlainTextEdit>(form, "CDescriptionMemo");
-             ASSERT_NE(memo, nullptr);
-             memo->setFocus();
-             memo->moveCursor(QTextCursor::End);
-             QTest::keyClicks(memo, QStringLiteral(" Edited."));
-             Apply(form);
-         },
+         Typed<QPlainTextEdit>("tsClass", "CDescriptionMemo", " Edited.",
+                               [](QPlainTextEdit *memo) { memo->moveCursor(QTextCursor::End); }),
          true, "Demo.Person", [](TCacheClass &, TCacheClass &c) { return c.Description.endsWith(" Edited."); }},
         {"name", "Demo.Employee", TypeOver("tsClass", "CNameEdit", "Demo.Staff"), true, "Demo.Staff",
          [](TCacheClass &, TCacheClass &c) { return c.Name == "Demo.Staff"; }},
@@ -239,14 +234,7 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
          [](TCacheClass &, TCacheClass &c) { return c.ClientDataType == "INTEGER"; }},
         {"ODBC type", "Demo.Person", Choose("ClassSQLSheet", "cbClassODBCType", "INTEGER"), true, "Demo.Person",
          [](TCacheClass &, TCacheClass &c) { return c.OdbcType == "INTEGER"; }},
-        {"view query", "Demo.Person",
-         [](TMainForm &form) {
-             ShowEditorPage(form, "ClassSQLSheet");
-             auto *query = Field<TCodeEditor>(form, "edtClassViewQuery");
-             ASSERT_NE(query, nullptr);
-             TypeInto(query, QStringLiteral("SELECT Name FROM Demo.Person"));
-             Apply(form);
-         },
+        {"view query", "Demo.Person", TypeAtEnd("ClassSQLSheet", "edtClassViewQuery", "SELECT Name FROM Demo.Person"),
          true, "Demo.Person",
          [](TCacheClass &, TCacheClass &c) { return c.ViewQuery.contains("SELECT Name FROM Demo.Person"); }},
         // The Storage page.
@@ -261,42 +249,37 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
          [](TCacheClass &b, TCacheClass &c) { return c.Storages.Count() == b.Storages.Count() + 1; }},
         // XData content records no undo entry.
         {"XData content", "Demo.Company",
-         [](TMainForm &form) {
-             TClassNode *notes = MemberNode(form.Explorer().Tree().FindCaption("Demo.Company"), ckXData, "Notes");
-             ASSERT_NE(notes, nullptr);
-             ASSERT_TRUE(form.Explorer().Select(notes));
-             auto *content = Field<TCodeEditor>(form, "SynEditXData");
-             ASSERT_NE(content, nullptr);
-             TypeInto(content, QStringLiteral(" One more line."));
-             Apply(form);
-         },
-         false, "Demo.Company",
+         OnMember("Demo.Company", ckXData, "Notes", TypeAtEnd("tsXData", "SynEditXData", " One more line.")), false,
+         "Demo.Company",
          [](TCacheClass &, TCacheClass &c) {
              const TCacheXData *notes = c.GetXData("Notes");
              return notes && notes->Data.endsWith(" One more line.");
          }},
         // The member pages.
         {"property type", "Demo.Person",
-         OnMember(ckProperty, "DOB", Choose("tsProperty", "TypeCB", "%Library.Integer")), true, "Demo.Person",
+         OnMember("Demo.Person", ckProperty, "DOB", Choose("tsProperty", "TypeCB", "%Library.Integer")), true,
+         "Demo.Person",
          [](TCacheClass &, TCacheClass &c) {
              const TCacheProperty *dob = c.GetProperty("DOB");
              return dob && dob->Type == "%Library.Integer";
          }},
         {"method code", "Demo.Person",
-         OnMember(ckMethod, "Greet", TypeAtEnd("tsMethodCode", "CodeEditor", " ; edited")), true, "Demo.Person",
+         OnMember("Demo.Person", ckMethod, "Greet", TypeAtEnd("tsMethodCode", "CodeEditor", " ; edited")), true,
+         "Demo.Person",
          [](TCacheClass &, TCacheClass &c) {
              const TCacheMethod *greet = c.GetMethod("Greet");
              return greet && QByteArrayList(greet->Code).join('\n').contains("; edited");
          }},
         {"parameter default", "Demo.Person",
-         OnMember(ckParameter, "EXTENTQUERYSPEC", TypeOver("tsParameter", "ValueEdit", "Name,DOB")), true,
-         "Demo.Person",
+         OnMember("Demo.Person", ckParameter, "EXTENTQUERYSPEC", TypeOver("tsParameter", "ValueEdit", "Name,DOB")),
+         true, "Demo.Person",
          [](TCacheClass &, TCacheClass &c) {
              const TCacheParameter *spec = c.GetParameter("EXTENTQUERYSPEC");
              return spec && spec->Default == "Name,DOB";
          }},
-        {"query text", "Demo.Person", OnMember(ckQuery, "ByName", TypeAtEnd("QTextSheet", "QueryEditor", " DESC")),
-         true, "Demo.Person",
+        {"query text", "Demo.Person",
+         OnMember("Demo.Person", ckQuery, "ByName", TypeAtEnd("QTextSheet", "QueryEditor", " DESC")), true,
+         "Demo.Person",
          [](TCacheClass &, TCacheClass &c) {
              const TCacheQuery *byName = c.GetQuery("ByName");
              return byName && byName->SqlQuery.contains("ORDER BY Name DESC");
