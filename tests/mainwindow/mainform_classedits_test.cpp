@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <functional>
@@ -247,6 +248,36 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
          },
          true, "Demo.Person",
          [](TCacheClass &b, TCacheClass &c) { return c.Storages.Count() == b.Storages.Count() + 1; }},
+        // A new storage, then its Storage Properties dialog: two edits, no single Undo.
+        {"storage dialog", "Demo.Person",
+         [](TMainForm &form) {
+             ShowEditorPage(form, "shStorage");
+             auto *add = Field<QPushButton>(form, "sbStorageNew");
+             auto *grid = Field<QTableWidget>(form, "grdStorages");
+             ASSERT_TRUE(add && grid);
+             add->click();
+             ASSERT_GE(grid->rowCount(), 1);
+             grid->setCurrentCell(grid->rowCount() - 1, 0);
+             auto *edit = Field<QPushButton>(form, "sbStorageEdit");
+             ASSERT_NE(edit, nullptr);
+             TModalScript script({[](QWidget *modal) {
+                 auto *data = modal->findChild<QLineEdit *>(QStringLiteral("edtData"));
+                 ASSERT_NE(data, nullptr);
+                 data->setFocus();
+                 data->selectAll();
+                 QTest::keyClicks(data, QStringLiteral("^Demo.PersonD"));
+                 QPushButton *ok = TModalScript::Button(modal, QStringLiteral("OK"));
+                 ASSERT_NE(ok, nullptr);
+                 ok->click();
+             }});
+             edit->click();
+             EXPECT_TRUE(script.Done());
+         },
+         false, "Demo.Person",
+         [](TCacheClass &b, TCacheClass &c) {
+             return c.Storages.Count() == b.Storages.Count() + 1
+                 && c.Storages[c.Storages.Count() - 1]->DataLocation == "^Demo.PersonD";
+         }},
         // XData content records no undo entry.
         {"XData content", "Demo.Company",
          OnMember("Demo.Company", ckXData, "Notes", TypeAtEnd("tsXData", "SynEditXData", " One more line.")), false,
