@@ -363,7 +363,7 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
                  },
                  rename));
          },
-         false, "Demo.Place", [](TCacheClass &, TCacheClass &c) { return c.Name == "Demo.Place"; }},
+         true, "Demo.Place", [](TCacheClass &, TCacheClass &c) { return c.Name == "Demo.Place"; }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
