@@ -53,6 +53,9 @@ public:
     // The server's time stamp of the class ("Name.cls") in the server's text form; empty when the
     // server cannot tell. The workspace answers it (it knows the server's version).
     std::function<QByteArray(const QByteArray &ObjectName)> ServerTimeStamp;
+    // The expression that asks for it, to be asked along with another answer; empty when the server
+    // cannot tell.
+    std::function<QByteArray(const QByteArray &ObjectName)> ServerTimeStampQuestion;
 
 private:
     TMConnect &FConnection;

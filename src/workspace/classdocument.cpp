@@ -104,9 +104,11 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
 {
     if (!FStore || FClass->System)
         return false;
-    if (Hooks && !Hooks->BeforeSave(*this))
-        return false;
+    // The lock first: the editor's checks (the server's stamp above all) then see the class as
+    // nobody else can change it any more.
     if (!HoldLockForWrite())
+        return false;
+    if (Hooks && !Hooks->BeforeSave(*this))
         return false;
     if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
         return false;
@@ -178,6 +180,15 @@ void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
     FKeptOverServerChange = true;
 }
 
+QByteArray TClassDocument::ServerStampBeforeWrite()
+{
+    // A renamed class is checked under the name the server holds it by, which is not the lock's.
+    const bool renamed = !FClass->ServerName.isEmpty() && FClass->ServerName != FClass->Name;
+    if (FLockStamp && EditLockHeld() && !renamed)
+        return *FLockStamp;
+    return ServerTimeStamp();
+}
+
 void TClassDocument::HoldServerStamp(const QByteArray &Stamp)
 {
     const QDateTime at = QDateTime::fromString(QString::fromLatin1(Stamp).left(StampFormat.size()), StampFormat);
@@ -193,6 +204,21 @@ void TClassDocument::AdoptEditLock()
 {
     FEditLockHeld = true;
     FEditLockLogon = Logon();
+    FLockStamp.reset();
+}
+
+TLockQuestion TClassDocument::StampQuestion() const
+{
+    TLockQuestion question;
+    if (FStore && FStore->ServerTimeStampQuestion)
+        question.Question = FStore->ServerTimeStampQuestion(FClass->Name + ".cls");
+    return question;
+}
+
+void TClassDocument::HoldEditLock(const TLockQuestion &Asked)
+{
+    AdoptEditLock();
+    FLockStamp = Asked.Answer;
 }
 
 bool TClassDocument::TakeEditLock()
@@ -200,9 +226,10 @@ bool TClassDocument::TakeEditLock()
     if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
         return true;
     FEditLockHeld = false;
-    if (!FLocks->LockOperation(THookEvent::PostModify, FClass->Name, TObjectKind::Class))
+    TLockQuestion stamp = StampQuestion();
+    if (!FLocks->LockOperation(THookEvent::PostModify, FClass->Name, TObjectKind::Class, &stamp))
         return false;
-    AdoptEditLock();
+    HoldEditLock(stamp);
     return true;
 }
 
@@ -210,11 +237,12 @@ bool TClassDocument::HoldLockForWrite()
 {
     if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
         return true;
-    if (!FLocks->LockItem(FClass->Name, TObjectKind::Class)) {
+    TLockQuestion stamp = StampQuestion();
+    if (!FLocks->LockItem(FClass->Name, TObjectKind::Class, &stamp)) {
         FLocks->SayLockRefused(FClass->Name, TObjectKind::Class);
         return false;
     }
-    AdoptEditLock();
+    HoldEditLock(stamp);
     return true;
 }
 
@@ -222,7 +250,7 @@ void TClassDocument::ReleaseEditLock()
 {
     // A lock of an earlier logon ended with its job: there is nothing to give back.
     const bool held = EditLockHeld();
-    FEditLockHeld = false;
+    ForgetEditLock();
     if (!held || !FLocks)
         return;
     if (FStore && FStore->Connection().Active() && !FStore->Connection().IsBusy())

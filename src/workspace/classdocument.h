@@ -8,11 +8,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TCacheClass;
 class TClassDocument;
 class TClassStore;
 class TObjectLocks;
+struct TLockQuestion;
 
 // What the editor showing a class does around the class's save: its checks before the save
 // hooks are asked, its last changes before the store writes, and its own state after the write.
@@ -122,6 +124,10 @@ public:
     // The class's stamp becomes the server's Stamp ("yyyy-mm-dd hh:mm:ss"), converted here: the
     // server is not asked.
     void HoldServerStamp(const QByteArray &Stamp);
+    // The server's stamp of the class as a save checks it before the write: the one read with the
+    // answer of the edit lock held on the present logon (no other studio writes a class whose lock
+    // this one holds), else asked now.
+    QByteArray ServerStampBeforeWrite();
     // The edits were kept over a change on the server: the next save asks before it replaces
     // that change. A save, a whole read and the dropping of the edits end it.
     bool KeptOverServerChange() const { return FKeptOverServerChange; }
@@ -139,7 +145,11 @@ public:
     // Gives the lock back when this document holds it.
     void ReleaseEditLock();
     // Ends the period without giving the lock back (saved, or the lock went with its connection).
-    void ForgetEditLock() { FEditLockHeld = false; }
+    void ForgetEditLock()
+    {
+        FEditLockHeld = false;
+        FLockStamp.reset();
+    }
     // Held on the connection's present logon.
     bool EditLockHeld() const;
 
@@ -148,6 +158,10 @@ private:
     // connection that is gone is asked for again. False (the user told who holds it) when refused.
     bool HoldLockForWrite();
     int Logon() const;
+    // The stamp question that rides on the lock's request, and the lock it asked with becoming
+    // the edit lock.
+    TLockQuestion StampQuestion() const;
+    void HoldEditLock(const TLockQuestion &Asked);
 
     std::unique_ptr<TCacheClass> FClass;
     TClassUndo FUndo;
@@ -157,6 +171,7 @@ private:
     bool FEditLockHeld = false;
     int FEditLockLogon = 0; // the connection's logon the lock was taken on
     bool FKeptOverServerChange = false;
+    std::optional<QByteArray> FLockStamp; // the server's stamp read with the edit lock's answer
 };
 
 // Whether the document holding Class has edits the server does not hold: its undo stack is not

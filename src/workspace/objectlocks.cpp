@@ -37,12 +37,21 @@ TObjectLocks::TObjectLocks(TMConnect &connection) : FConnection(connection) {}
 
 // ---------------------------------------------------------------- server locks
 
-bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind)
+bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind, TLockQuestion *With)
 {
     if (Kind == TObjectKind::Class) {
         // The answer stays in the job's variable until the next lock sets it again: killing it
         // would cost every lock a round trip more.
         FConnection.Execute("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
+        if (With && !With->Question.isEmpty()) {
+            // A question the server answers with an error leaves the lock's answer to be read alone.
+            if (const std::optional<QByteArray> both =
+                    FConnection.ProbeValue("$lb(lockresult," + With->Question + ')')) {
+                const TCacheList answers(*both);
+                With->Answer = answers.Item(2);
+                return answers.Item(1) == "1";
+            }
+        }
         return FConnection.GetValue("lockresult") == "1";
     }
     if (IsRoutineKind(Kind))
@@ -214,7 +223,7 @@ THookResult TObjectLocks::RunHook(THookEvent Event, const QByteArray &Name, TObj
     return CallHook(Event, HookRoutine(), FConnection.Authorization().UserName, Name, Kind, Mode, {});
 }
 
-bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind)
+bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind, TLockQuestion *With)
 {
     if (Kind == TObjectKind::None)
         return true;
@@ -250,7 +259,7 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
     case THookEvent::PostModify:
         if (hook.Mode == 1)
             result = false;
-        if (result && !LockItem(Name, Kind)) {
+        if (result && !LockItem(Name, Kind, With)) {
             if (UndoActiveCodeEditor)
                 UndoActiveCodeEditor();
             SayLockRefused(Name, Kind);

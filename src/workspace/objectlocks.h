@@ -12,8 +12,17 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TMConnect;
+
+// A question asked in the request that reads a class lock's answer, and its answer: none when the
+// lock was not asked for or the server answered the question with an error.
+struct TLockQuestion
+{
+    QByteArray Question;
+    std::optional<QByteArray> Answer;
+};
 
 // What one call of a source-control hook gave back.
 struct THookResult
@@ -60,8 +69,9 @@ public:
 
     // ---- Server locks and protection
     // Kind 1 takes an incremental lock on the class definition, waiting 0 seconds; routines and
-    // CSP pages ask their server classes. True when granted; other kinds are never granted.
-    bool LockItem(const QByteArray &Name, TObjectKind Kind);
+    // CSP pages ask their server classes. True when granted; other kinds are never granted. With
+    // is asked along with a class lock's answer, in the same round trip.
+    bool LockItem(const QByteArray &Name, TObjectKind Kind, TLockQuestion *With = nullptr);
     void UnlockItem(const QByteArray &Name, TObjectKind Kind);
     // Tells the user that another user holds the object's lock.
     void SayLockRefused(const QByteArray &Name, TObjectKind Kind);
@@ -96,8 +106,8 @@ public:
     // is known already. A server that refuses the joint question (it lacks the protection
     // check) is asked each question alone for the rest of its logon.
     void AskBeforeOpen(const QByteArray &Name, TObjectKind Kind);
-    // True when the operation may go on.
-    bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind);
+    // True when the operation may go on. With rides on the lock a first change takes (LockItem).
+    bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind, TLockQuestion *With = nullptr);
     THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
     THookResult CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User, const QByteArray &Name,
                          TObjectKind Kind, int Mode, const QByteArray &Message);

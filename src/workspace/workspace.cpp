@@ -16,6 +16,7 @@ TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
     : FConnection(connection), FLocks(locks), FStore(connection), FFacts(connection)
 {
     FStore.ServerTimeStamp = [this](const QByteArray &name) { return GetObjectTimeStamp(name); };
+    FStore.ServerTimeStampQuestion = [this](const QByteArray &name) { return TimeStampQuestion(name); };
     FClasses.SetDocumentServices(&FStore, &FLocks);
 }
 
@@ -23,15 +24,22 @@ TWorkspace::~TWorkspace() = default;
 
 // ---------------------------------------------------------------- server versions
 
+QByteArray TWorkspace::TimeStampQuestion(const QByteArray &Name)
+{
+    if (GetServerVersion().AtLeast(5, 0))
+        return "##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")";
+    if (FFacts.HasFormSupportClass() && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
+        return "##class(%TLProject).TS(" + ObjectScriptString(Name) + ")";
+    return {};
+}
+
 QByteArray TWorkspace::GetObjectTimeStamp(const QByteArray &Name)
 {
+    const QByteArray question = TimeStampQuestion(Name);
+    if (question.isEmpty())
+        return {};
     // An error answer is no time stamp: compared later, it would look like a change.
-    std::optional<QByteArray> stamp;
-    if (GetServerVersion().AtLeast(5, 0))
-        stamp = FConnection.ProbeValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
-    else if (FFacts.HasFormSupportClass() && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
-        stamp = FConnection.ProbeValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
-    return stamp.value_or(QByteArray());
+    return FConnection.ProbeValue(question).value_or(QByteArray());
 }
 
 bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)

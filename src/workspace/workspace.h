@@ -7,8 +7,8 @@
 #include "connection/serverversion.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -46,6 +46,8 @@ public:
     // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
     // empty when the server cannot tell.
     QByteArray GetObjectTimeStamp(const QByteArray &Name);
+    // The expression that asks the server for that stamp; empty when the server cannot tell.
+    QByteArray TimeStampQuestion(const QByteArray &Name);
     // Whether the class definition on the server has a method of exactly that name.
     bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
 

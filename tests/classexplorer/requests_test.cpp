@@ -6,6 +6,7 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
+#include "listcodec/cachelist.h"
 #include "support/fakelistener.h"
 #include "support/recordingnotifier.h"
 #include "support/wireclient.h"
@@ -110,6 +111,29 @@ TEST_F(Scripted, ServerLocksOfEachKind)
         locks.UnlockItem("A\"B.MAC", TObjectKind::Mac);
         locks.UnlockItem("/csp/a.csp", TObjectKind::Csp);
         locks.UnlockItem("Proj", TObjectKind::Project);
+    });
+}
+
+// A question asked with a class lock's answer rides on the same request; a server that answers it
+// with an error still gives the lock's answer, read alone.
+TEST_F(Scripted, AClassLocksAnswerCarriesAQuestionOrIsReadAloneWhenTheQuestionFails)
+{
+    const QByteArray lock = "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T";
+    const QByteArray stamp = "##class(%RoutineMgr).TS(\"Demo.Person.cls\")";
+    const QByteArray both = "$lb(lockresult," + stamp + ')';
+    const QList<Step> script = OkStep("x", {lock}) + ValueStep(both, TCacheList::Build({1, "2026-12-18 08:00:00"}))
+        + OkStep("x", {lock}) + ValueStep(both, TCacheList::Build({0, "2026-12-18 08:00:00"})) + OkStep("x", {lock})
+        + Error("r", both, "<METHOD DOES NOT EXIST>") + ValueStep("lockresult", "1");
+    Run(script, [&stamp](TMConnect &c) {
+        TObjectLocks locks(c);
+        TLockQuestion granted{stamp, {}};
+        EXPECT_TRUE(locks.LockItem("Demo.Person", TObjectKind::Class, &granted));
+        EXPECT_EQ(granted.Answer, QByteArray("2026-12-18 08:00:00"));
+        TLockQuestion refused{stamp, {}};
+        EXPECT_FALSE(locks.LockItem("Demo.Person", TObjectKind::Class, &refused));
+        TLockQuestion unanswered{stamp, {}};
+        EXPECT_TRUE(locks.LockItem("Demo.Person", TObjectKind::Class, &unanswered));
+        EXPECT_FALSE(unanswered.Answer.has_value());
     });
 }
 

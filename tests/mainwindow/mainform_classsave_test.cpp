@@ -354,9 +354,10 @@ TEST_F(MainFormClassSave, ASaveAfterATypeChangeAsksForTheHookRoutineOnce)
 }
 
 // Ctrl+S after one property's type changed sends a few requests: the hook routine asked once,
-// the lock's answer read without a kill, the form answers kept from the class's read, and no
-// request twice but the stamp's. The first load of the type class (its superclasses
-// with it) is the type's, not the save's. The change is read back over the wire.
+// the lock's answer read with the server's stamp of the class (the check that nobody else saved
+// it), the form answers kept from the class's read, and no request twice. The first load of the
+// type class (its superclasses with it) is the type's, not the save's. The change is read back
+// over the wire.
 TEST_F(MainFormClassSave, ASaveAfterATypeChangeSendsFewRequestsAndNoneTwice)
 {
     TMainForm form(connection, vr);
@@ -382,16 +383,8 @@ TEST_F(MainFormClassSave, ASaveAfterATypeChangeSendsFewRequestsAndNoneTwice)
     std::copy_if(sent.begin(), sent.end(), std::back_inserter(own),
                  [&](const QByteArray &line) { return !readsAnotherClass(line); });
     EXPECT_LT(own.size(), sent.size()) << "the type class was read by the save's redisplay";
-    EXPECT_LE(own.size(), 9) << own.join('\n').constData();
-    // The one request sent twice is the stamp: read before the write, for the check that nobody
-    // else saved the class, and after it, for the stamp the write gave.
-    const QByteArray stamp = "##class(%RoutineMgr).TS(\"Demo.Person.cls\")";
-    EXPECT_EQ(std::count_if(own.begin(), own.end(), [&](const QByteArray &line) { return line.endsWith(stamp); }), 2)
-        << own.join('\n').constData();
-    QByteArrayList others;
-    std::copy_if(sent.begin(), sent.end(), std::back_inserter(others),
-                 [&](const QByteArray &line) { return !line.endsWith(stamp); });
-    EXPECT_EQ(QSet<QByteArray>(others.begin(), others.end()).size(), others.size()) << sent.join('\n').constData();
+    EXPECT_LE(own.size(), 8) << own.join('\n').constData();
+    EXPECT_EQ(QSet<QByteArray>(sent.begin(), sent.end()).size(), sent.size()) << sent.join('\n').constData();
 }
 
 // An XData block records no undo entry: a line typed into its content still makes the class

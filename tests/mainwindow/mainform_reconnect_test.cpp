@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 
 using namespace mainformtest;
 
@@ -277,9 +278,8 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         SCOPED_TRACE(int(offered));
         const QByteArray before = connection.GetValueRaw(kDescription);
         TMainForm form(connection, vr);
-        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
-        TypeIntoDescription(form, QStringLiteral(" mine"));
-        const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+        const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" mine"));
+        ASSERT_FALSE(typed.isEmpty());
 
         // The server restarts on its data and port (the save tried meanwhile finds no
         // connection); another connection takes the class's lock.
@@ -317,6 +317,45 @@ TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWri
         PutBackDescription(before);
         CloseDropping(form);
     }
+}
+
+// The server's stamp read with the first edit's lock speaks only for that lock's job: another
+// connection's save while the server was down is still asked about before the save on the new
+// connection replaces it.
+TEST_F(MainFormReconnectTest, AChangeSavedElsewhereDuringTheOutageIsAskedAboutBeforeItIsReplaced)
+{
+    const QByteArray before = connection.GetValueRaw(kDescription);
+    TMainForm form(connection, vr);
+    const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" mine"));
+    ASSERT_FALSE(typed.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(SaveWhileTheServerRestarts(form));
+    // Stamps count whole seconds: the other save comes in a later one than the read here.
+    QThread::msleep(1100);
+    {
+        TMConnect other;
+        PointAt(other, server.port());
+        other.SetActive(true);
+        other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s c=##class(%Dictionary.ClassDefinition).%OpenId("
+                         "\"Demo.Person\") s c.Description=\"theirs\" d c.%Save() k c Lock -^oddDEF(\"Demo.Person\")");
+    }
+    notes.choices = {TNotifier::TAnswer::Cancel};
+    Reconnect(form, "USER");
+    ASSERT_TRUE(connection.Active());
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+
+    // Declined, their change stays; accepted, mine replaces it.
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        notes.questions.clear();
+        notes.answers = {replace};
+        CtrlS(form);
+        ASSERT_EQ(notes.questions.size(), 1) << (messages + notes.messages).join('\n').toStdString();
+        EXPECT_TRUE(notes.questions[0].contains(QStringLiteral("was changed on the server")))
+            << notes.questions[0].toStdString();
+        EXPECT_EQ(connection.GetValueRaw(kDescription), replace ? typed : QByteArray("theirs"));
+    }
+    connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                          + ObjectScriptString(before) + " d c.%Save() k c");
 }
 
 TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)

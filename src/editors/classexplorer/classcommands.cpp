@@ -72,7 +72,7 @@ bool TClassCommands::BeforeSave(TClassDocument &Document)
     // Someone else's save since this copy was loaded is not replaced unasked.
     if (cls->ExistsOnServer && !cls->TimeChanged.isEmpty()) {
         const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
-        const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
+        const QByteArray server = Document.ServerStampBeforeWrite();
         const QByteArray held = server.isEmpty() ? QByteArray() : Document.TimeStamp();
         if (!held.isEmpty() && (server != held || Document.KeptOverServerChange())) {
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "

@@ -428,6 +428,9 @@ void TClassExplorer::ShowModifiedState(const TCacheClass *cls)
     for (TClassNode *node = FTree.First(); node; node = FTree.NextSkippingChildren(node)) {
         if (node->Data.Class != cls)
             continue;
+        // A name Undo gives back shows at once.
+        if (node->Text != cls->Name)
+            FTree.SetCaption(node, cls->Name);
         // A node showing another state than these two keeps it.
         if (modified && node->ImageIndex == ClassImage)
             FTree.SetImages(node, ModifiedClassImage);
@@ -438,8 +441,13 @@ void TClassExplorer::ShowModifiedState(const TCacheClass *cls)
 
 void TClassExplorer::ShowClassState(TClassNode *ClassNode)
 {
-    if (TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr)
-        FTree.SetImages(ClassNode, ClassModified(*cls) ? ModifiedClassImage : ClassImage);
+    TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
+    if (!cls)
+        return;
+    // A name applied on the Basic page shows at once, not only after the save.
+    if (ClassNode->Text != cls->Name)
+        FTree.SetCaption(ClassNode, cls->Name);
+    FTree.SetImages(ClassNode, ClassModified(*cls) ? ModifiedClassImage : ClassImage);
 }
 
 bool TClassExplorer::SaveOneClass(TCacheClass &Class)
