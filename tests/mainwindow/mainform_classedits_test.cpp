@@ -2,12 +2,14 @@
 // (keys, commands, dialogs answered), the class shown modified in the tree at once, Undo taking
 // it back to clean where the edit has an undo entry, and Ctrl+S storing it on the development
 // server, read back over the wire.
+#include "mainform_designwindow.h"
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classtreeview.h"
 
+#include "platform/forms/formclassregistry.h"
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
 #include <QApplication>
@@ -149,6 +151,24 @@ void EditMenuOnMember(TMainForm &form, const QByteArray &className, TClassNodeKi
     ASSERT_TRUE(form.Explorer().Select(node));
     form.ClassPages().Panel()->Tree()->setFocus();
     RunEditMenuItem(form, item);
+}
+
+// The Design page of the form class chosen, then the edit on it.
+std::function<void(TMainForm &)> OnDesign(std::function<void(const DesignWindow &)> edit)
+{
+    return [=](TMainForm &form) {
+        form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
+        ASSERT_TRUE(form.Design().DesignPageShown());
+        edit(DesignWindow{form});
+    };
+}
+
+// The design the server holds for the class, as text.
+QByteArray StoredDesign(const TCacheClass &cls)
+{
+    TDesignDocument design(TFormClassRegistry::Instance());
+    design.Load(cls.DesignStream);
+    return design.Text();
 }
 
 void Undo(TMainForm &form)
@@ -364,6 +384,18 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
                  rename));
          },
          true, "Demo.Place", [](TCacheClass &, TCacheClass &c) { return c.Name == "Demo.Place"; }},
+        // The Design page: a control dropped from the palette (the design and the member it makes),
+        // and a property typed into the object inspector.
+        {"designer drop", "Demo.PersonForm",
+         OnDesign([](const DesignWindow &w) { w.drop("Standard", "CEdit", QPoint(100, 130), "Edit2"); }), true,
+         "Demo.PersonForm",
+         [](TCacheClass &,
+            TCacheClass &c) { return StoredDesign(c).contains("Edit2") && c.GetProperty("Edit2") != nullptr; }},
+        {"inspector property", "Demo.PersonForm", OnDesign([](const DesignWindow &w) {
+             w.designer().Select({"Edit1"});
+             w.type("Text", "Typed");
+         }),
+         true, "Demo.PersonForm", [](TCacheClass &, TCacheClass &c) { return StoredDesign(c).contains("'Typed'"); }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
