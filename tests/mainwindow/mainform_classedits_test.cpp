@@ -352,7 +352,8 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
          [](TCacheClass &b, TCacheClass &c) { return c.Triggers.Count() == b.Triggers.Count() + 1; }},
         {"new projection", "Demo.Person", Command(CommandId::mmiNewProjection, true), true, "Demo.Person",
          [](TCacheClass &b, TCacheClass &c) { return c.Projections.Count() == b.Projections.Count() + 1; }},
-        // The Edit menu on the class tree: paste records no undo entry.
+        // The Edit menu on the class tree: a paste is undone as one entry (it may replace a member
+        // of the same name).
         {"paste", "Demo.Phone",
          [](TMainForm &form) {
              QApplication::clipboard()->clear();
@@ -363,7 +364,7 @@ TEST_F(MainFormClassEdits, EachWayToChangeAClassIsModifiedUndoneAndStoredByCtrlS
              form.ClassPages().Panel()->Tree()->setFocus();
              RunEditMenuItem(form, CommandId::miPaste);
          },
-         false, "Demo.Phone", [](TCacheClass &, TCacheClass &c) { return c.GetProperty("DOB") != nullptr; }},
+         true, "Demo.Phone", [](TCacheClass &, TCacheClass &c) { return c.GetProperty("DOB") != nullptr; }},
         {"cut", "Demo.Person",
          [](TMainForm &form) { EditMenuOnMember(form, "Demo.Person", ckMethod, "Greet", CommandId::miCut); }, true,
          "Demo.Person", [](TCacheClass &, TCacheClass &c) { return c.GetMethod("Greet") == nullptr; }},
