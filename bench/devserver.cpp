@@ -361,7 +361,7 @@ double runLong(RawClient &client, const char *name, const QByteArray &request)
 void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
                        const QByteArray &request)
 {
-    auto busy = loggedOn();
+    auto busy = loggedOn(600000); // long work, which a profiler slows past a client's usual patience
     for (const QByteArray &code : setup)
         if (busy->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
             std::fprintf(stderr, "set-up failed: %s\n", code.constData());
@@ -610,7 +610,7 @@ void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList
                           const QByteArray &request, qint64 textBytes)
 {
     {
-        auto client = loggedOn();
+        auto client = loggedOn(600000);
         for (const QByteArray &code : setup)
             if (client->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
                 std::fprintf(stderr, "set-up failed: %s\n", code.constData());

@@ -360,8 +360,9 @@ public:
     // The definition asked for is made by the caller's factory; the members below it take no
     // object reference until one is handed to ObjectScript (Interpreter::giveReference), so a
     // class of many members fills no table of references.
-    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path)
-        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}
+    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path,
+           const MemberWalk *walk = nullptr)
+        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}, FWalk(walk)
     {
         FOpen.push_back({DictObject::make(ctx, kind, name), collation::encode(path), int(path.size()), {}});
         FOpen.back().object->FFresh = false;
@@ -418,11 +419,14 @@ public:
                 : child;
             const DictObjectP owner = f.object;
             const QByteArray prefix = f.prefix + collation::encode({first, child});
-            DictObject &member = open(memberKind, memberName, prefix, depth + 2);
+            DictObject &member = open(memberKind, memberName, prefix, depth + 2, index);
             member.FParent = owner;
             owner->collectionAt(size_t(index)).push_back(FOpen.back().object);
         }
     }
+
+    // With a walk: the members read whole since the last call, in the order their reads ended.
+    std::vector<DictObjectP> takeRead() { return std::exchange(FRead, {}); }
 
     DictObjectP finish()
     {
@@ -440,13 +444,14 @@ private:
         QByteArray prefix; // the encoded subscripts of its node
         int depth = 0; // their number
         QHash<int, StoredLines> streams;
+        int collection = -1; // of its owner, for a member
     };
 
-    DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth)
+    DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth, int collection)
     {
         DictObjectP o = DictObject::make(FMembersCtx, kind, name);
         o->FFresh = false;
-        FOpen.push_back({o, prefix, depth, {}});
+        FOpen.push_back({o, prefix, depth, {}, collection});
         return *o;
     }
 
@@ -474,10 +479,19 @@ private:
             binding->FParent = f.object;
             o.rare().sqlBinding = binding;
         }
+        if (FWalk && f.collection >= 0) {
+            // Still the last of its owner's collection: the members after it are read after it.
+            DictObject &owner = *FOpen.back().object;
+            if (!FWalk->keep(owner, o))
+                owner.collectionAt(size_t(f.collection)).pop_back();
+            FRead.push_back(std::move(f.object));
+        }
     }
 
     Context FMembersCtx;
+    const MemberWalk *FWalk;
     std::vector<Frame> FOpen; // the definition being read and the members open below it
+    std::vector<DictObjectP> FRead; // with a walk: members read whole, not yet visited
 };
 
 DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
@@ -582,34 +596,47 @@ bool DictObject::exists(Context &ctx, KindId kind, const QByteArray &id, int dep
     return kind == KindId::Class ? (d & 1) != 0 : d != 0;
 }
 
-DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
+DictObjectP DictObject::read(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk *walk,
+                             bool *changedMeanwhile)
 {
     // Read a piece at a time with a step between pieces, so that others are served while a
     // large class is read. A piece read after another request changed the dictionary would mix
-    // two states of it, so the read starts again; after MaxCutReads such starts it goes on uncut.
+    // two states of it, so the read starts again (or, with `changedMeanwhile`, ends so that its
+    // caller starts again); after MaxCutReads such starts it goes on uncut.
     constexpr int MaxCutReads = 2;
     for (int attempt = 0;; ++attempt) {
         std::optional<steps::NoYield> uncut;
-        if (attempt >= MaxCutReads)
+        if (attempt >= MaxCutReads && !changedMeanwhile)
             uncut.emplace();
         if (!exists(ctx, kind, id, depth))
             return nullptr;
         const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
         const quint64 generation = ctx.store.generation(ctx.nameSpace, DefinitionGlobal);
-        Loader loader(ctx, kind, path.last(), path);
+        Loader loader(ctx, kind, path.last(), path, walk);
         const QByteArray root = key(path);
+        const auto visitRead = [&] {
+            if (walk)
+                for (const DictObjectP &member : loader.takeRead())
+                    walk->visit(member);
+        };
         bool changed = false;
         for (std::optional<QByteArray> from = QByteArray(); from && !changed;) {
             from = ctx.store.visitPiece(ctx.nameSpace, DefinitionGlobal, root, *from,
                                         [&](const QByteArray &k, const QByteArray &v) { loader.add(k, v); });
             if (from) {
+                visitRead();
                 steps::step();
                 changed = ctx.store.generation(ctx.nameSpace, DefinitionGlobal) != generation;
             }
         }
+        if (changed && changedMeanwhile) {
+            *changedMeanwhile = true;
+            return nullptr;
+        }
         if (changed)
             continue;
         DictObjectP o = loader.finish();
+        visitRead();
         if (kind != KindId::Class) {
             // Remember where it lives: class name and owner names from the node path.
             o->rare().idPath = {path[0]};
@@ -618,6 +645,18 @@ DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, in
         }
         return o;
     }
+}
+
+DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    return read(ctx, kind, id, depth, nullptr, nullptr);
+}
+
+DictObjectP DictObject::walk(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk &walk,
+                             bool &changed)
+{
+    changed = false;
+    return read(ctx, kind, id, depth, &walk, &changed);
 }
 
 void DictObject::storeName(QByteArrayView name)

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -98,6 +99,21 @@ private:
     std::vector<int> FNodes;
 };
 
+// What a read of a definition does with its members as each is read whole (walk()): keep()
+// decides, inside the read, whether its owner keeps it; visit() then gets every member in the
+// order their reads end (a member's own members before it), between two pieces of the read, where
+// it may step. A member its owner does not keep lives until visit() returns, so a definition of
+// very many members is never held whole.
+class MemberWalk
+{
+public:
+    virtual ~MemberWalk() = default;
+    // Neither steps nor reads the store.
+    virtual bool keep(const DictObject &owner, const DictObject &member) const = 0;
+    // The member's parent() is its owner (alive while it is read).
+    virtual void visit(const DictObjectP &member) = 0;
+};
+
 class DictObject : public Object
 {
 public:
@@ -107,6 +123,11 @@ public:
     static DictObjectP create(Context &ctx, KindId kind, const QByteArray &id, int depth);
     // Reads a definition and everything below it; null when ^oddDEF has no such node.
     static DictObjectP open(Context &ctx, KindId kind, const QByteArray &id, int depth);
+    // Reads a definition as open() does, handing its members to `walk` as they are read. When
+    // another request changed the dictionary between two pieces of the read, answers null with
+    // `changed` set: what `walk` saw mixes two states of the definition.
+    static DictObjectP walk(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk &walk,
+                            bool &changed);
     static bool exists(Context &ctx, KindId kind, const QByteArray &id, int depth);
     // Makes an object of a kind without reading anything (the compiler's generated members).
     static DictObjectP make(Context &ctx, KindId kind, const QByteArray &name);
@@ -186,6 +207,11 @@ public:
 
 private:
     friend class Loader;
+    // A read of a definition a piece at a time (open(), walk()): null when ^oddDEF has no such
+    // node or, with `changedMeanwhile` given, when another request changed the dictionary between
+    // two pieces.
+    static DictObjectP read(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk *walk,
+                            bool *changedMeanwhile);
     void initFromId(const QByteArray &id, int depth);
     QByteArray checkName() const;
     QByteArray checkCaseTwin(Context &ctx) const;
@@ -264,6 +290,9 @@ public:
     // members the server adds, each placed with place(member, false), without reading the
     // owner's members again for each.
     static MemberNumbering after(DictObject &owner);
+    // A number one of the owner's members holds that the owner no longer lists (a member a
+    // walk let go): numbers placed after it come after this one too.
+    void note(int number) { FHighest = std::max(FHighest, number); }
 
 private:
     int FHighest = 0;
