@@ -54,17 +54,35 @@ ObjectFactory plainFactory();
 // them (node and length, each in as few bytes as it needs, then the value's bytes, ...): a
 // definition sets a few (a member two or three, a class a few dozen), which a walk through the
 // block finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
-// thousand members holds them all until it is saved).
+// thousand members holds them all until it is saved). A long value (a description of megabytes)
+// is not copied into the block: the block holds the QByteArray, sharing its bytes with the store's
+// value it was read from and with the value handed out, so that neither a change of another
+// keyword nor a read copies it.
 class NodeValues
 {
 public:
+    NodeValues() = default;
+    NodeValues(const NodeValues &) = delete;
+    NodeValues &operator=(const NodeValues &) = delete;
+    ~NodeValues();
+
     std::optional<QByteArrayView> find(int node) const;
     bool contains(int node) const { return find(node).has_value(); }
+    // The value, empty when none is set; a long value shares its bytes.
     QByteArray value(int node) const;
+    std::optional<QByteArray> get(int node) const;
     void insert(int node, QByteArrayView value);
+    // Shares a long value's bytes.
+    void insert(int node, const QByteArray &value);
+    void insert(int node, const char *value) { insert(node, QByteArrayView(value)); }
     bool remove(int node);
     // Calls f(node, value) for each keyword, in node order.
     void forEach(const std::function<void(int, QByteArrayView)> &f) const;
+    // Calls f(node, value) for each keyword, in node order; a long value shares its bytes.
+    void forEachValue(const std::function<void(int, const QByteArray &)> &f) const;
+
+    // Values longer than this are held as a QByteArray of their own.
+    static constexpr qsizetype LongValueBytes = 1024;
 
 private:
     struct Record
@@ -72,11 +90,15 @@ private:
         int node;
         qsizetype at, end; // where the record starts and where the next one does
         QByteArrayView value;
+        qsizetype held = -1; // where a long value's QByteArray lies in the block, else -1
     };
     // The first record at or after `node`; at the end of the block when there is none.
     Record seek(int node) const;
     Record read(qsizetype at) const;
-    // Puts `replacement` in place of the bytes from `from` to `to`.
+    QByteArray valueOf(const Record &r) const;
+    void insertRecord(int node, QByteArrayView value, const QByteArray *shared);
+    // Puts `replacement` in place of the bytes from `from` to `to`, letting go of the long values
+    // held there.
     void splice(qsizetype from, qsizetype to, const std::vector<char> &replacement);
 
     // The bytes of the records, after the block's first int that holds their number.
