@@ -312,7 +312,7 @@ TEST_F(ClassSlices, CodeCheckedInPiecesFindsWhatTheWholeFinds)
         QList<QByteArray> code;
     } cases[] = {
         {"faults in short lines",
-         lines(Piece - 100, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
+         lines(Piece / 2, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
              + QList<QByteArray>{" s x=\"abc"} + lines(4 * Piece, " w x")},
         {"a block across an edge",
          lines(Piece - 10, " s x=1") + block(30) + QList<QByteArray>{" s x=$l(\"a\""} + lines(2 * Piece, " s x=1")},
