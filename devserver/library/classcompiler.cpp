@@ -67,13 +67,17 @@ bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
 }
 
 // The numbers of the names in the order `less` gives them, names in order of their numbers
-// where it does not tell them apart.
+// where it does not tell them apart. The sort steps (the names of a class of a hundred thousand
+// members take tens of milliseconds).
 template <typename Less>
 std::vector<int> sortedNumbers(const PackedNames &names, Less less)
 {
     std::vector<int> order(size_t(names.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(names.at(a), names.at(b)); });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        steps::step();
+        return less(names.at(a), names.at(b));
+    });
     return order;
 }
 
@@ -84,6 +88,7 @@ std::vector<std::pair<int, int>> caseTwins(const PackedNames &names)
     const std::vector<int> order = sortedNumbers(names, lessIgnoringCase);
     std::vector<std::pair<int, int>> twins;
     for (size_t k = 1, first = 0; k < order.size(); ++k) {
+        steps::step();
         if (!equalIgnoringCase(names.at(order[first]), names.at(order[k])))
             first = k;
         else
@@ -166,10 +171,14 @@ public:
     void appendStoredProperties(PackedNames &names) const
     {
         std::vector<std::pair<int, int>> ordered = FStored;
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &[number, name] : ordered)
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+            steps::step();
+            return a.first < b.first;
+        });
+        for (const auto &[number, name] : ordered) {
+            steps::step();
             names.add(FStoredNames.at(name));
+        }
     }
 
     // The members of the collection that differ only in case from an earlier one.
@@ -179,9 +188,11 @@ public:
         const auto &collections = kind(KindId::Class).collections;
         for (size_t c = 0; c < collections.size(); ++c) {
             const PackedNames &names = FNames[c];
-            for (const auto &[twin, first] : caseTwins(names))
+            for (const auto &[twin, first] : caseTwins(names)) {
+                steps::step();
                 faults.append("ERROR #5130: Member '" + names.at(twin).toByteArray() + "' of '" + collections[c].name
                               + "' duplicates '" + names.at(first).toByteArray() + "' in class '" + FClassName + "'");
+            }
         }
         return faults;
     }
