@@ -107,6 +107,12 @@ int PackedNames::add(QByteArrayView name)
     return size() - 1;
 }
 
+void PackedNames::squeeze()
+{
+    FBytes.squeeze();
+    FEnds.shrink_to_fit();
+}
+
 QByteArrayView PackedNames::at(int i) const
 {
     const quint32 from = i == 0 ? 0 : FEnds[size_t(i) - 1];
@@ -158,11 +164,12 @@ public:
             return;
         steps::step();
         const auto &collections = kind(KindId::Class).collections;
+        int name = -1;
         for (size_t c = 0; c < collections.size(); ++c)
             if (collections[c].kind == member->kindId() && member->kindId() != KindId::UDLText)
-                FNames[c].add(member->name());
+                name = FNames[c].add(member->name());
         if (member->kindId() == KindId::Property)
-            visitProperty(*member);
+            visitProperty(*member, name);
         else if (member->kindId() == KindId::Method && FMethodCheck)
             visitMethod(*owner, *member);
     }
@@ -177,7 +184,7 @@ public:
         });
         for (const auto &[number, name] : ordered) {
             steps::step();
-            names.add(FStoredNames.at(name));
+            names.add(propertyNames().at(name));
         }
     }
 
@@ -195,6 +202,14 @@ public:
             }
         }
         return faults;
+    }
+
+    // Gives back the memory of what the walk kept, once the compile has taken what it needs.
+    void letGo()
+    {
+        std::vector<PackedNames>(FNames.size()).swap(FNames);
+        std::vector<std::pair<int, int>>().swap(FStored);
+        FValues.clear();
     }
 
     const QList<QByteArray> &typeFaults() const { return FTypeFaults; }
@@ -228,7 +243,18 @@ private:
         }
     }
 
-    void visitProperty(const DictObject &p)
+    const PackedNames &propertyNames() const
+    {
+        const auto &collections = kind(KindId::Class).collections;
+        for (size_t c = 0; c < collections.size(); ++c)
+            if (collections[c].kind == KindId::Property)
+                return FNames[c];
+        static const PackedNames none;
+        return none;
+    }
+
+    // `name`: its number in propertyNames().
+    void visitProperty(const DictObject &p, int name)
     {
         if (FMethodCheck) {
             const QByteArray type = fullClassName(p.keyword("Type"), FPackage);
@@ -237,7 +263,7 @@ private:
                                    + "', does not exist");
         }
         if (isStoredProperty(p))
-            FStored.emplace_back(p.keyword("SequenceNumber").toInt(), FStoredNames.add(p.name()));
+            FStored.emplace_back(p.keyword("SequenceNumber").toInt(), name);
     }
 
     void visitMethod(const DictObject &def, DictObject &m)
@@ -260,8 +286,7 @@ private:
     QByteArray FNameSpace, FClassName, FPackage;
     const MethodCodeCheck *FMethodCheck;
     std::vector<PackedNames> FNames; // by collection of a class
-    PackedNames FStoredNames;
-    std::vector<std::pair<int, int>> FStored; // SequenceNumber, name in FStoredNames
+    std::vector<std::pair<int, int>> FStored; // SequenceNumber, number in propertyNames()
     std::map<const DictObject *, Values> FValues;
     std::map<const DictObject *, int> FHighest;
     QList<QByteArray> FTypeFaults, FCodeFaults;
@@ -344,6 +369,7 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         StorageValues values;
         if (stored)
             values = generateStorage(ctx, def, walk, type);
+        walk.letGo();
         if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
             continue;
         steps::NoYield writing;
@@ -466,6 +492,7 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
             ancestor.appendStoredProperties(wanted);
     }
     walk.appendStoredProperties(wanted);
+    wanted.squeeze();
 
     static const ClassWalk::Values none;
     const ClassWalk::Values *present = walk.values(data.get());
@@ -486,21 +513,22 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
     }
     MemberNumbering numbering = MemberNumbering::after(*data);
     numbering.note(walk.highestLetGo(data.get()));
-    StorageValues values{data, present->next, numbering, {}};
+    StorageValues values{data, present->next, numbering, {}, {}};
     for (int k = 0; k < wanted.size(); ++k) {
         steps::step();
         if (first[size_t(k)] && !isPresent(wanted.at(k)))
-            values.names.add(wanted.at(k));
+            values.names.push_back(k);
     }
+    values.wanted = std::move(wanted);
     return values;
 }
 
 void ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
 {
     int next = values.first;
-    for (int k = 0; k < values.names.size(); ++k) {
+    for (const int name : values.names) {
         DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
-        v->setKeyword("Value", values.names.at(k).toByteArray());
+        v->setKeyword("Value", values.wanted.at(name).toByteArray());
         values.numbering.place(*v, false);
         values.data->writeMember(ctx, "Values", v, 0);
     }

@@ -32,6 +32,8 @@ public:
     int add(QByteArrayView name);
     QByteArrayView at(int i) const;
     int size() const { return int(FEnds.size()); }
+    // Gives back the room kept for names to come.
+    void squeeze();
 
 private:
     QByteArray FBytes;
@@ -71,7 +73,8 @@ private:
         std::shared_ptr<dictionary::DictObject> data;
         int first = 1;
         dictionary::MemberNumbering numbering;
-        PackedNames names;
+        PackedNames wanted; // the stored properties' names, in order
+        std::vector<int> names; // the numbers of those to add
     };
     // Adds the default storage to the definition that was checked (in memory: the caller saves
     // it once it knows the class did not change meanwhile) and answers the values it lacks.
