@@ -1,6 +1,5 @@
 #include "devserver/library/xmlloader.h"
 
-#include "devserver/limits.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/intrinsics.h"
 #include "devserver/lang/job.h"
@@ -12,6 +11,7 @@
 #include "devserver/library/importguard.h"
 #include "devserver/library/library.h"
 #include "devserver/library/literalreference.h"
+#include "devserver/limits.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"
@@ -487,10 +487,9 @@ QByteArray bodyText(const QByteArray &text)
 QByteArray memberCollection(KindId owner, const QString &tag)
 {
     static const QHash<QString, QByteArray> classMembers = {
-        {"Property", "Properties"},   {"Method", "Methods"},   {"Parameter", "Parameters"},
-        {"Query", "Queries"},         {"Index", "Indices"},    {"ForeignKey", "ForeignKeys"},
-        {"Trigger", "Triggers"},      {"XData", "XDatas"},     {"Projection", "Projections"},
-        {"UDLText", "UDLTexts"},      {"Storage", "Storages"},
+        {"Property", "Properties"},    {"Method", "Methods"},         {"Parameter", "Parameters"}, {"Query", "Queries"},
+        {"Index", "Indices"},          {"ForeignKey", "ForeignKeys"}, {"Trigger", "Triggers"},     {"XData", "XDatas"},
+        {"Projection", "Projections"}, {"UDLText", "UDLTexts"},       {"Storage", "Storages"},
     };
     static const QHash<QString, QByteArray> storageMembers = {
         {"Data", "Data"}, {"Index", "Indices"}, {"SQLMap", "SQLMaps"}, {"Property", "Properties"}};
@@ -516,10 +515,7 @@ QByteArray memberCollection(KindId owner, const QString &tag)
     }
 }
 
-KindId collectionKind(KindId owner, const QByteArray &collection)
-{
-    return kind(owner).collection(collection)->kind;
-}
+KindId collectionKind(KindId owner, const QByteArray &collection) { return kind(owner).collection(collection)->kind; }
 
 // A Class item as it was read and written: failure says why it is not loaded.
 struct ClassContent
@@ -596,8 +592,7 @@ public:
             if (name.isEmpty())
                 throw Refusal("line " + QByteArray::number(line) + ": a " + tag.toUtf8() + " without a name");
             f.kind = Frame::Definition;
-            f.definition =
-                DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
+            f.definition = DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
             f.collection = collection;
             f.tag = tag.toUtf8();
         } else if (const QByteArray t = tag.toUtf8(); k.stream(t) || k.keyword(t)) {
@@ -614,10 +609,30 @@ public:
         Frame &f = FFrames.back();
         if (f.kind != Frame::Keyword && f.kind != Frame::Stream)
             return;
-        if (f.kind == Frame::Keyword && f.text.text.size() + bytes.size() > limits::MaxStringLength)
+        if (f.kind == Frame::Stream) {
+            f.text.appendText(bytes, isCData);
+            return;
+        }
+        if (f.length + bytes.size() > limits::MaxStringLength)
             throw Refusal("line " + QByteArray::number(f.line) + ": the " + f.tag + " of " + FContent->name
                           + " is longer than " + QByteArray::number(limits::MaxStringLength) + " bytes");
-        f.text.appendText(bytes, isCData);
+        f.pieces.push_back(bytes);
+        f.length += bytes.size();
+    }
+    // A keyword's pieces as one value, a step between pieces (a long value's fresh pages cost
+    // more than its copy).
+    static QByteArray joined(std::vector<QByteArray> &pieces, qsizetype length)
+    {
+        if (pieces.size() == 1)
+            return std::move(pieces.front());
+        QByteArray value;
+        value.reserve(length);
+        for (QByteArray &piece : pieces) {
+            steps::step();
+            value += piece;
+            piece = QByteArray();
+        }
+        return value;
     }
     void end()
     {
@@ -628,7 +643,7 @@ public:
         Frame &owner = FFrames.back();
         switch (f.kind) {
         case Frame::Keyword:
-            owner.definition->setKeyword(f.tag, f.text.text);
+            owner.definition->setKeyword(f.tag, joined(f.pieces, f.length));
             break;
         case Frame::Stream:
             owner.definition->streamData(f.tag)->text = bodyStream(f.text.body());
@@ -653,7 +668,11 @@ private:
         DictObjectP definition; // a definition: the class or a member
         QByteArray collection; // a member: where it goes in its owner
         QByteArray tag; // a member, keyword or stream: the element's name
-        Element text; // a keyword or stream: its text
+        Element text; // a stream: its text
+        // A keyword: its text in the pieces the reader gave, joined once the element ends, so
+        // that a long one is never copied as it grows (nor built at all when it is refused).
+        std::vector<QByteArray> pieces;
+        qsizetype length = 0;
         qint64 line = 0;
         MemberNumbering numbering; // a definition: the numbers of its members ended so far
         bool numbered = false; // a definition: it has a SequenceNumber element
@@ -802,8 +821,7 @@ public:
         }
         // Fed piece by piece, the reader cannot tell the end of the file from a pause: past the
         // root's end it is the end.
-        const bool ended = haveRoot && depth == 0
-            && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        const bool ended = haveRoot && depth == 0 && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
         if (FReader.hasError() && !ended)
             throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": " + FReader.errorString().toUtf8());
         if (!haveRoot)
@@ -1027,7 +1045,8 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
             else if (e.tag == QLatin1String("Global"))
                 items.push_back(globalItem(i, e));
             else
-                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8() + " elements are not loaded");
+                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8()
+                              + " elements are not loaded");
         });
     } catch (const Refusal &refusal) {
         if (held)
