@@ -1,5 +1,6 @@
 #include "devserver/library/xmlloader.h"
 
+#include "devserver/limits.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/intrinsics.h"
 #include "devserver/lang/job.h"
@@ -11,7 +12,6 @@
 #include "devserver/library/importguard.h"
 #include "devserver/library/library.h"
 #include "devserver/library/literalreference.h"
-#include "devserver/limits.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"
@@ -487,9 +487,10 @@ QByteArray bodyText(const QByteArray &text)
 QByteArray memberCollection(KindId owner, const QString &tag)
 {
     static const QHash<QString, QByteArray> classMembers = {
-        {"Property", "Properties"},    {"Method", "Methods"},         {"Parameter", "Parameters"}, {"Query", "Queries"},
-        {"Index", "Indices"},          {"ForeignKey", "ForeignKeys"}, {"Trigger", "Triggers"},     {"XData", "XDatas"},
-        {"Projection", "Projections"}, {"UDLText", "UDLTexts"},       {"Storage", "Storages"},
+        {"Property", "Properties"},   {"Method", "Methods"},   {"Parameter", "Parameters"},
+        {"Query", "Queries"},         {"Index", "Indices"},    {"ForeignKey", "ForeignKeys"},
+        {"Trigger", "Triggers"},      {"XData", "XDatas"},     {"Projection", "Projections"},
+        {"UDLText", "UDLTexts"},      {"Storage", "Storages"},
     };
     static const QHash<QString, QByteArray> storageMembers = {
         {"Data", "Data"}, {"Index", "Indices"}, {"SQLMap", "SQLMaps"}, {"Property", "Properties"}};
@@ -515,7 +516,10 @@ QByteArray memberCollection(KindId owner, const QString &tag)
     }
 }
 
-KindId collectionKind(KindId owner, const QByteArray &collection) { return kind(owner).collection(collection)->kind; }
+KindId collectionKind(KindId owner, const QByteArray &collection)
+{
+    return kind(owner).collection(collection)->kind;
+}
 
 // A Class item as it was read and written: failure says why it is not loaded.
 struct ClassContent
@@ -592,7 +596,8 @@ public:
             if (name.isEmpty())
                 throw Refusal("line " + QByteArray::number(line) + ": a " + tag.toUtf8() + " without a name");
             f.kind = Frame::Definition;
-            f.definition = DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
+            f.definition =
+                DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
             f.collection = collection;
             f.tag = tag.toUtf8();
         } else if (const QByteArray t = tag.toUtf8(); k.stream(t) || k.keyword(t)) {
@@ -821,7 +826,8 @@ public:
         }
         // Fed piece by piece, the reader cannot tell the end of the file from a pause: past the
         // root's end it is the end.
-        const bool ended = haveRoot && depth == 0 && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        const bool ended = haveRoot && depth == 0
+            && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
         if (FReader.hasError() && !ended)
             throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": " + FReader.errorString().toUtf8());
         if (!haveRoot)
@@ -1045,8 +1051,7 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
             else if (e.tag == QLatin1String("Global"))
                 items.push_back(globalItem(i, e));
             else
-                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8()
-                              + " elements are not loaded");
+                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8() + " elements are not loaded");
         });
     } catch (const Refusal &refusal) {
         if (held)

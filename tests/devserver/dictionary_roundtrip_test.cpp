@@ -408,7 +408,8 @@ TEST_F(DictionaryRoundTrip, KeywordsAtTheirDefaultLeaveNoNode)
                       "s e=##class(%Dictionary.MethodDefinition).%New(\"Test.Plain:Twice\") d c.Methods.Insert(e)",
                       "s e.CodeMode=\"expression\"",
                       "s t=##class(%Dictionary.TriggerDefinition).%New(\"Test.Plain:Audit\") d c.Triggers.Insert(t)",
-                      "s t.Event=\"update\",t.Time=\"after\"", "s sc=c.%Save()"}),
+                      "s t.Event=\"update\",t.Time=\"after\"",
+                      "s sc=c.%Save()"}),
               QByteArray());
     EXPECT_EQ(eval("sc"), "1");
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Plain\",\"m\",\"Run\",11))"), "0");
@@ -452,8 +453,7 @@ TEST_F(DictionaryRoundTrip, OpeningSavingAndDeletingByIdAndStatus)
     // Nor can one whose name differs from it only in letter case.
     EXPECT_EQ(script({"s N=##class(%Dictionary.ClassDefinition).%New(\"TEST.shop\")", "s sc=N.%Save()"}), QByteArray());
     EXPECT_EQ(eval("+sc"), "0");
-    EXPECT_TRUE(
-        eval("$system.Status.GetErrorText(sc)").contains("differs only in letter case from the class 'Test.Shop'"));
+    EXPECT_TRUE(eval("$system.Status.GetErrorText(sc)").contains("differs only in letter case from the class 'Test.Shop'"));
     EXPECT_EQ(eval("$d(^oddDEF(\"TEST.shop\"))"), "0");
 
     // A definition goes only into the collection of its kind.
