@@ -656,6 +656,9 @@ const ClassCase ClassCases[] = {
      "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Bench.Members\") k c"},
     {"compile 100,000 members", "members.xml", writeManyMembers, true,
      "d CompileList^%apiOBJ(\"Bench.Members\",\"ck\",.r)"},
+    // Each run writes the storage and its 100,000 values anew, as the first compile does.
+    {"compile 100,000 members, storage anew", "members.xml", writeManyMembers, true,
+     "k ^oddDEF(\"Bench.Members\",\"s\") d CompileList^%apiOBJ(\"Bench.Members\",\"ck\",.r)"},
     // The studio's import always compiles ("c").
     {"import 20 MB description (refused)", "described.xml", writeLongDescription, false,
      "d $system.OBJ.Load(\"C:\\described.xml\",\"c\")"},

@@ -343,9 +343,12 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     FOutput("Compiling class " + className);
     // The class is read and checked with steps between members and pieces of code, so others
     // are served meanwhile. A class another request changed while it was read or checked is
-    // checked again (after MaxCutChecks tries, in one slice); what the compiler writes then goes
-    // in the slice of the last check, so its mark always belongs to the definition it checked.
+    // checked again (after MaxCutChecks tries, in one slice). The storage values go in with steps
+    // between them; a class changed meanwhile is read and checked again, the values written so
+    // far counting as present. The mark is written in the slice of the last check or value, so
+    // it always belongs to the definition that was checked.
     constexpr int MaxCutChecks = 2;
+    bool wroteInPart = false;
     for (int attempt = 0;; ++attempt) {
         std::optional<steps::NoYield> uncut;
         if (attempt >= MaxCutChecks)
@@ -360,6 +363,8 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         if (changed)
             continue;
         if (!def) { // deleted meanwhile
+            if (wroteInPart) // none of the values written before stays without its class
+                FStore.kill(FNameSpace, DefinitionGlobal, collation::encode({className}));
             error("ERROR #5351: Class '" + className + "' does not exist");
             return false;
         }
@@ -372,6 +377,16 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         walk.letGo();
         if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
             continue;
+        if (stored) {
+            {
+                steps::NoYield saving;
+                def->save(ctx, false);
+            }
+            if (!writeStorageValues(ctx, values)) {
+                wroteInPart = true;
+                continue;
+            }
+        }
         steps::NoYield writing;
         for (const QByteArray &fault : faults)
             error(fault);
@@ -379,10 +394,6 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         if (!faults.isEmpty()) {
             FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
             return false;
-        }
-        if (stored) {
-            def->save(ctx, false);
-            writeStorageValues(ctx, values);
         }
         storeReports(className, *def);
         FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
@@ -523,15 +534,24 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
     return values;
 }
 
-void ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
+bool ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
 {
     int next = values.first;
     for (const int name : values.names) {
-        DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
-        v->setKeyword("Value", values.wanted.at(name).toByteArray());
-        values.numbering.place(*v, false);
-        values.data->writeMember(ctx, "Values", v, 0);
+        {
+            steps::NoYield whole; // a value's nodes in one slice
+            DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
+            v->setKeyword("Value", values.wanted.at(name).toByteArray());
+            values.numbering.place(*v, false);
+            values.data->writeMember(ctx, "Values", v, 0);
+        }
+        // Only another request writes while the server is handed on.
+        const quint64 before = FStore.generation(FNameSpace, DefinitionGlobal);
+        steps::step();
+        if (FStore.generation(FNameSpace, DefinitionGlobal) != before)
+            return false;
     }
+    return true;
 }
 
 void ClassCompiler::storeReports(const QByteArray &className, DictObject &def)

@@ -80,8 +80,10 @@ private:
     // it once it knows the class did not change meanwhile) and answers the values it lacks.
     StorageValues generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
                                   const ClassWalk &walk, const QByteArray &classType);
-    // Writes the values below their saved data definition.
-    void writeStorageValues(dictionary::Context &ctx, StorageValues &values);
+    // Writes the values below their saved data definition, a step between values; false when
+    // another request changed the dictionary while the server was handed on (what was written
+    // stays: read again, it counts as present).
+    bool writeStorageValues(dictionary::Context &ctx, StorageValues &values);
     // A form class's reports into their named blobs (reportblobs.h).
     void storeReports(const QByteArray &className, dictionary::DictObject &def);
 

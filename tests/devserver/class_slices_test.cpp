@@ -194,6 +194,74 @@ TEST_F(ClassSlices, ACompileOfManyMembersFindsWhatTheWholeClassHolds)
     EXPECT_EQ(valuesOf(storage()), wanted);
 }
 
+// The first compile of a class of many properties writes their storage values with steps
+// between them. A class another request changes meanwhile is read and checked again, the values
+// written so far counting as present, so the values end as a compile of the changed class
+// writes them; a class deleted meanwhile keeps none of them.
+TEST_F(ClassSlices, StorageValuesWrittenInStepsEndAsTheClassIsThen)
+{
+    const struct
+    {
+        const char *label;
+        const char *cls;
+        const char *change; // ObjectScript run at a step once 300 values are written; %n: a count
+        bool everyStep; // at every step from then on, else once
+        bool compiled;
+    } cases[] = {
+        {"a property added", "Test.Grown", "s ^oddDEF(\"Test.Grown\",\"a\",\"Z%n\",5)=\"%String\"", false, true},
+        {"a property added at every step", "Test.Busy", "s ^oddDEF(\"Test.Busy\",\"a\",\"Z%n\",5)=\"%String\"", true,
+         true},
+        {"the class deleted", "Test.Gone", "k ^oddDEF(\"Test.Gone\")", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray cls = c.cls;
+        saveLargeClass(cls, 600, 1);
+        const QByteArray shortName = cls.mid(cls.indexOf('.') + 1);
+        const QByteArray value300 =
+            collation::encode({cls, "s", "Default", "D", shortName + "DefaultData", "V", "300"});
+        BetweenSlices hook;
+        int changes = 0;
+        hook.between = [&](int) {
+            if ((changes > 0 && !c.everyStep) || !store->get("USER", DefinitionGlobal, value300))
+                return;
+            ++changes;
+            exec(QByteArray(c.change).replace("%n", QByteArray::number(changes)));
+        };
+        QList<QByteArray> errors;
+        {
+            steps::Scope scope(&hook);
+            ClassCompiler compiler(*store, "USER", [](const QByteArray &) {});
+            compiler.compile({cls}, "ck");
+            errors = compiler.errors();
+        }
+        EXPECT_GT(changes, 0) << "nothing changed while the values were written";
+        EXPECT_EQ(eval("$d(^oddCOM(\"" + cls + "\"))"), c.compiled ? "1" : "0");
+        if (!c.compiled) {
+            EXPECT_EQ(errors, QList<QByteArray>{"ERROR #5351: Class '" + cls + "' does not exist"});
+            EXPECT_EQ(eval("$d(^oddDEF(\"" + cls + "\"))"), "0");
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').constData();
+        // One value for each property the class has now, in its order, numbered one after another.
+        Context ctx = context();
+        const DictObjectP def = DictObject::open(ctx, KindId::Class, cls, 0);
+        ASSERT_TRUE(def);
+        QList<QByteArray> wanted{"%%CLASSNAME"};
+        for (const DictObjectP &p : def->members("Properties"))
+            wanted.append(p->name());
+        QList<QByteArray> values;
+        int number = 0;
+        for (const DictObjectP &v :
+             def->member("Storages", "Default")->member("Data", shortName + "DefaultData")->members("Values")) {
+            EXPECT_EQ(v->name(), QByteArray::number(++number));
+            values.append(v->keyword("Value"));
+        }
+        EXPECT_EQ(values, wanted);
+        EXPECT_GT(wanted.size(), 601);
+    }
+}
+
 // Members read with their class take an object reference only when one is handed out; the
 // reference's text then names the member in later requests.
 TEST_F(ClassSlices, AMemberReadWithItsClassTakesAReferenceWhenHandedOut)
