@@ -369,7 +369,7 @@ double runLong(RawClient &client, const char *name, const QByteArray &request)
 void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
                        const QByteArray &request)
 {
-    auto busy = loggedOn();
+    auto busy = loggedOn(600000); // long work, which a profiler slows past a client's usual patience
     for (const QByteArray &code : setup)
         execute(*busy, code, "set-up");
     auto client = loggedOn();
@@ -614,7 +614,7 @@ void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList
                           const QByteArray &request, qint64 textBytes)
 {
     {
-        auto client = loggedOn();
+        auto client = loggedOn(600000);
         for (const QByteArray &code : setup)
             execute(*client, code, "set-up");
     }
@@ -628,8 +628,9 @@ void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList
 }
 
 // The long work of a case on its class: the class opened or compiled after its document was
-// loaded, or the document imported (the studio's import always compiles, "c").
-enum class Work { Open, Compile, Import };
+// loaded (or compiled with its storage and values written anew each run, as the first compile
+// writes them), or the document imported (the studio's import always compiles, "c").
+enum class Work { Open, Compile, CompileStorageAnew, Import };
 
 // One case: the document (its file and writer), the class it holds and the long work.
 struct ClassCase
@@ -654,10 +655,12 @@ void ClassWorkCase(benchmark::State &state, const ClassCase &c)
     QList<QByteArray> setup;
     if (c.work != Work::Import)
         setup.append(loadRequest(c.file, ""));
+    const QByteArray compile = "d CompileList^%apiOBJ(\"" + className + "\",\"ck\",.r)";
     const QByteArray request = c.work == Work::Open
         ? "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"" + className + "\") k c"
-        : c.work == Work::Compile ? "d CompileList^%apiOBJ(\"" + className + "\",\"ck\",.r)"
-                                  : loadRequest(c.file, "c");
+        : c.work == Work::Compile            ? compile
+        : c.work == Work::CompileStorageAnew ? "k ^oddDEF(\"" + className + "\",\"s\") " + compile
+                                             : loadRequest(c.file, "c");
     ClassWorkWhileProbed(state, c.name, setup, request, text);
 }
 
@@ -666,6 +669,8 @@ const ClassCase ClassCases[] = {
     {"compile 1 MB method", "longmethod.xml", writeLongMethod, "Bench.LongMethod", Work::Compile},
     {"open 100,000 members", "members.xml", writeManyMembers, "Bench.Members", Work::Open},
     {"compile 100,000 members", "members.xml", writeManyMembers, "Bench.Members", Work::Compile},
+    {"compile 100,000 members, storage anew", "members.xml", writeManyMembers, "Bench.Members",
+     Work::CompileStorageAnew},
     {"import 20 MB description (refused)", "described.xml", writeLongDescription, "Bench.Described", Work::Import},
     {"import description of the longest string", "longest.xml", writeLongestDescription, "Bench.Described",
      Work::Import},

@@ -13,10 +13,14 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <numeric>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -43,28 +47,250 @@ bool isStoredProperty(const DictObject &p)
     return true;
 }
 
-QList<QByteArray> orderedMemberNames(const DictObject &def, const QByteArray &collection)
-{
-    std::vector<DictObjectP> list;
-    if (const auto *m = def.membersIfAny(collection))
-        list = *m;
-    std::stable_sort(list.begin(), list.end(), [](const DictObjectP &a, const DictObjectP &b) {
-        return a->keyword("SequenceNumber").toInt() < b->keyword("SequenceNumber").toInt();
-    });
-    QList<QByteArray> names;
-    for (const DictObjectP &p : list)
-        if (isStoredProperty(*p))
-            names.append(p->name());
-    return names;
-}
-
 QByteArray shortName(const QByteArray &className)
 {
     const qsizetype dot = className.lastIndexOf('.');
     return dot < 0 ? className : className.mid(dot + 1);
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+bool lessIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return uchar(asciiLower(x)) < uchar(asciiLower(y)); });
+}
+
+bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    return !lessIgnoringCase(a, b) && !lessIgnoringCase(b, a);
+}
+
+// The numbers of the names in the order `less` gives them, names in order of their numbers
+// where it does not tell them apart. The sort steps (the names of a class of a hundred thousand
+// members take tens of milliseconds).
+template <typename Less>
+std::vector<int> sortedNumbers(const PackedNames &names, Less less)
+{
+    std::vector<int> order(size_t(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        steps::step();
+        return less(names.at(a), names.at(b));
+    });
+    return order;
+}
+
+// The names that differ from an earlier one only in letter case, each with the first of them:
+// (its number, the first one's number), in the order of the names.
+std::vector<std::pair<int, int>> caseTwins(const PackedNames &names)
+{
+    const std::vector<int> order = sortedNumbers(names, lessIgnoringCase);
+    std::vector<std::pair<int, int>> twins;
+    for (size_t k = 1, first = 0; k < order.size(); ++k) {
+        steps::step();
+        if (!equalIgnoringCase(names.at(order[first]), names.at(order[k])))
+            first = k;
+        else
+            twins.emplace_back(order[k], order[first]);
+    }
+    std::sort(twins.begin(), twins.end());
+    return twins;
+}
+
 } // namespace
+
+int PackedNames::add(QByteArrayView name)
+{
+    FBytes.append(name);
+    FEnds.push_back(quint32(FBytes.size()));
+    return size() - 1;
+}
+
+void PackedNames::squeeze()
+{
+    FBytes.squeeze();
+    FEnds.shrink_to_fit();
+}
+
+QByteArrayView PackedNames::at(int i) const
+{
+    const quint32 from = i == 0 ? 0 : FEnds[size_t(i) - 1];
+    return QByteArrayView(FBytes).sliced(from, FEnds[size_t(i)] - from);
+}
+
+// A read of a class for its compile (DictObject::walk): its members are checked and let go one at
+// a time as they are read, keeping only what the compile goes on with (the storage without its
+// values, a form class's design methods) and, packed, the names it needs: those of the members
+// for the check of names that differ only in case, those of the stored properties in order for
+// the storage, those of the storage values present. A walk without a code check reads only a
+// superclass's stored properties.
+class ClassWalk : public MemberWalk
+{
+public:
+    ClassWalk(const Store &store, const QByteArray &nameSpace, const QByteArray &className,
+              const MethodCodeCheck *methodCheck)
+        : FStore(store), FNameSpace(nameSpace), FClassName(className), FPackage(packageOf(className)),
+          FMethodCheck(methodCheck)
+    {
+        FNames.resize(kind(KindId::Class).collections.size());
+    }
+
+    bool keep(const DictObject &owner, const DictObject &member) const override
+    {
+        if (owner.kindId() != KindId::Class)
+            return member.kindId() != KindId::StorageDataValue;
+        if (!FMethodCheck)
+            return false;
+        return member.kindId() == KindId::Storage
+            || (member.kindId() == KindId::Method && member.name().startsWith("DesignDefinition"));
+    }
+
+    void visit(const DictObjectP &member) override
+    {
+        const DictObjectP owner = member->parent();
+        if (!owner)
+            return;
+        if (!keep(*owner, *member))
+            noteNumber(owner.get(), *member);
+        if (member->kindId() == KindId::StorageDataValue) {
+            steps::step();
+            Values &values = FValues[owner.get()];
+            values.names.add(member->keyword("Value"));
+            values.next = std::max(values.next, member->name().toInt() + 1);
+            return;
+        }
+        if (owner->kindId() != KindId::Class)
+            return;
+        steps::step();
+        const auto &collections = kind(KindId::Class).collections;
+        int name = -1;
+        for (size_t c = 0; c < collections.size(); ++c)
+            if (collections[c].kind == member->kindId() && member->kindId() != KindId::UDLText)
+                name = FNames[c].add(member->name());
+        if (member->kindId() == KindId::Property)
+            visitProperty(*member, name);
+        else if (member->kindId() == KindId::Method && FMethodCheck)
+            visitMethod(*owner, *member);
+    }
+
+    // The names of the class's stored properties in order of their SequenceNumber.
+    void appendStoredProperties(PackedNames &names) const
+    {
+        std::vector<std::pair<int, int>> ordered = FStored;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+            steps::step();
+            return a.first < b.first;
+        });
+        for (const auto &[number, name] : ordered) {
+            steps::step();
+            names.add(propertyNames().at(name));
+        }
+    }
+
+    // The members of the collection that differ only in case from an earlier one.
+    QList<QByteArray> caseTwinFaults() const
+    {
+        QList<QByteArray> faults;
+        const auto &collections = kind(KindId::Class).collections;
+        for (size_t c = 0; c < collections.size(); ++c) {
+            const PackedNames &names = FNames[c];
+            for (const auto &[twin, first] : caseTwins(names)) {
+                steps::step();
+                faults.append("ERROR #5130: Member '" + names.at(twin).toByteArray() + "' of '" + collections[c].name
+                              + "' duplicates '" + names.at(first).toByteArray() + "' in class '" + FClassName + "'");
+            }
+        }
+        return faults;
+    }
+
+    // Gives back the memory of what the walk kept, once the compile has taken what it needs.
+    void letGo()
+    {
+        std::vector<PackedNames>(FNames.size()).swap(FNames);
+        std::vector<std::pair<int, int>>().swap(FStored);
+        FValues.clear();
+    }
+
+    const QList<QByteArray> &typeFaults() const { return FTypeFaults; }
+    const QList<QByteArray> &codeFaults() const { return FCodeFaults; }
+
+    // The storage values of a data definition that the walk let go, packed, and the number after
+    // the highest of their names.
+    struct Values
+    {
+        PackedNames names;
+        int next = 1;
+    };
+    const Values *values(const DictObject *data) const
+    {
+        const auto it = FValues.find(data);
+        return it == FValues.end() ? nullptr : &it->second;
+    }
+    // The highest SequenceNumber of the members of `owner` that the walk let go (0: none).
+    int highestLetGo(const DictObject *owner) const
+    {
+        const auto it = FHighest.find(owner);
+        return it == FHighest.end() ? 0 : it->second;
+    }
+
+private:
+    void noteNumber(const DictObject *owner, const DictObject &member)
+    {
+        if (member.setsKeyword("SequenceNumber")) {
+            int &highest = FHighest[owner];
+            highest = std::max(highest, int(member.keyword("SequenceNumber").toInt()));
+        }
+    }
+
+    const PackedNames &propertyNames() const
+    {
+        const auto &collections = kind(KindId::Class).collections;
+        for (size_t c = 0; c < collections.size(); ++c)
+            if (collections[c].kind == KindId::Property)
+                return FNames[c];
+        static const PackedNames none;
+        return none;
+    }
+
+    // `name`: its number in propertyNames().
+    void visitProperty(const DictObject &p, int name)
+    {
+        if (FMethodCheck) {
+            const QByteArray type = fullClassName(p.keyword("Type"), FPackage);
+            if (!type.isEmpty() && (!isValidClassName(type) || !classDefined(FStore, FNameSpace, type)))
+                FTypeFaults.append("ERROR #5373: Class '" + type + "', used by '" + FClassName + ":property:" + p.name()
+                                   + "', does not exist");
+        }
+        if (isStoredProperty(p))
+            FStored.emplace_back(p.keyword("SequenceNumber").toInt(), name);
+    }
+
+    void visitMethod(const DictObject &def, DictObject &m)
+    {
+        // A method whose stored code is damaged cannot be read, so the class does not compile.
+        if (const QByteArray missing = m.unreadableLine("Implementation"); !missing.isEmpty()) {
+            FCodeFaults.append("ERROR #5002: ObjectScript error: <UNDEFINED> *" + missing);
+            return;
+        }
+        QByteArray language = m.keyword("Language").toLower();
+        if (language.isEmpty())
+            language = def.keyword("Language").toLower();
+        if (!language.isEmpty() && language != "cache" && language != "objectscript")
+            return;
+        FCodeFaults +=
+            FMethodCheck->check(FClassName, m.name(), m.streamData("Implementation")->text, m.keyword("CodeMode"));
+    }
+
+    const Store &FStore;
+    QByteArray FNameSpace, FClassName, FPackage;
+    const MethodCodeCheck *FMethodCheck;
+    std::vector<PackedNames> FNames; // by collection of a class
+    std::vector<std::pair<int, int>> FStored; // SequenceNumber, number in propertyNames()
+    std::map<const DictObject *, Values> FValues;
+    std::map<const DictObject *, int> FHighest;
+    QList<QByteArray> FTypeFaults, FCodeFaults;
+};
 
 ClassCompiler::ClassCompiler(Store &store, const QByteArray &nameSpace, LineOutput output)
     : FStore(store), FNameSpace(nameSpace), FOutput(std::move(output))
@@ -117,28 +343,50 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     FOutput("Compiling class " + className);
     // The class is read and checked with steps between members and pieces of code, so others
     // are served meanwhile. A class another request changed while it was read or checked is
-    // checked again (after MaxCutChecks tries, in one slice); what the compiler writes then goes
-    // in the slice of the last check, so its mark always belongs to the definition it checked.
+    // checked again (after MaxCutChecks tries, in one slice). The storage values go in with steps
+    // between them; a class changed meanwhile is read and checked again, the values written so
+    // far counting as present. The mark is written in the slice of the last check or value, so
+    // it always belongs to the definition that was checked.
     constexpr int MaxCutChecks = 2;
+    bool wroteInPart = false;
     for (int attempt = 0;; ++attempt) {
         std::optional<steps::NoYield> uncut;
         if (attempt >= MaxCutChecks)
             uncut.emplace();
         const quint64 generation = FStore.generation(FNameSpace, DefinitionGlobal);
         Context ctx = plainContext(FStore, FNameSpace);
-        DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
+        MethodCodeCheck methodCheck(FStore, FNameSpace);
+        const QList<QByteArray> includeFaults = addIncludes(className, methodCheck);
+        ClassWalk walk(FStore, FNameSpace, className, &methodCheck);
+        bool changed = false;
+        DictObjectP def = DictObject::walk(ctx, KindId::Class, className, 0, walk, changed);
+        if (changed)
+            continue;
         if (!def) { // deleted meanwhile
+            if (wroteInPart) // none of the values written before stays without its class
+                FStore.kill(FNameSpace, DefinitionGlobal, collation::encode({className}));
             error("ERROR #5351: Class '" + className + "' does not exist");
             return false;
         }
-        const QList<QByteArray> faults = check(className, *def);
+        const QList<QByteArray> faults = check(className, walk, includeFaults);
         const QByteArray type = faults.isEmpty() ? effectiveClassType(FStore, FNameSpace, className) : QByteArray();
         const bool stored = (type == "persistent" || type == "serial") && def->keyword("Abstract") != "1";
         StorageValues values;
         if (stored)
-            values = generateStorage(ctx, def, type);
+            values = generateStorage(ctx, def, walk, type);
+        walk.letGo();
         if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
             continue;
+        if (stored) {
+            {
+                steps::NoYield saving;
+                def->save(ctx, false);
+            }
+            if (!writeStorageValues(ctx, values)) {
+                wroteInPart = true;
+                continue;
+            }
+        }
         steps::NoYield writing;
         for (const QByteArray &fault : faults)
             error(fault);
@@ -147,82 +395,44 @@ bool ClassCompiler::compileClass(const QByteArray &className)
             FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
             return false;
         }
-        if (stored) {
-            def->save(ctx, false);
-            writeStorageValues(ctx, values);
-        }
         storeReports(className, *def);
         FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
         return true;
     }
 }
 
-QList<QByteArray> ClassCompiler::check(const QByteArray &className, const DictObject &def) const
+QList<QByteArray> ClassCompiler::check(const QByteArray &className, const ClassWalk &walk,
+                                       const QList<QByteArray> &includeFaults) const
 {
     QList<QByteArray> faults;
-    const QByteArray package = packageOf(className);
     for (const QByteArray &super : superclasses(FStore, FNameSpace, className)) {
         if (!isValidClassName(super) || !classDefined(FStore, FNameSpace, super))
             faults.append("ERROR #5373: Class '" + super + "', used by '" + className + ":superclass', does not exist");
         else if (super == className || inherits(FStore, FNameSpace, super, className))
             faults.append("ERROR #5374: Class '" + className + "' inherits from itself through '" + super + "'");
     }
-    static const std::vector<DictObjectP> none;
-    const auto membersOf = [&](const QByteArray &collection) -> const std::vector<DictObjectP> & {
-        const auto *list = def.membersIfAny(collection);
-        return list ? *list : none;
-    };
-    for (const DictObjectP &p : membersOf("Properties")) {
-        steps::step();
-        const QByteArray type = fullClassName(p->keyword("Type"), package);
-        if (!type.isEmpty() && (!isValidClassName(type) || !classDefined(FStore, FNameSpace, type)))
-            faults.append("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name()
-                          + "', does not exist");
-    }
+    faults += walk.typeFaults();
     // Names differing only in case cannot live side by side: the generated code and SQL
     // would not tell them apart.
-    for (const Collection &col : kind(KindId::Class).collections) {
-        if (col.kind == KindId::UDLText) // comments: the server names them alike
-            continue;
-        QHash<QByteArray, QByteArray> seen;
-        for (const DictObjectP &m : membersOf(col.name)) {
-            steps::step();
-            const QByteArray lower = m->name().toLower();
-            if (seen.contains(lower))
-                faults.append("ERROR #5130: Member '" + m->name() + "' of '" + col.name + "' duplicates '"
-                              + seen.value(lower) + "' in class '" + className + "'");
-            else
-                seen.insert(lower, m->name());
-        }
-    }
+    faults += walk.caseTwinFaults();
+    faults += includeFaults;
+    faults += walk.codeFaults();
+    return faults;
+}
 
+QList<QByteArray> ClassCompiler::addIncludes(const QByteArray &className, MethodCodeCheck &methodCheck) const
+{
     // The include files of the class and its superclasses must be there: their macros are what
     // the method code is written with.
-    MethodCodeCheck methodCheck(FStore, FNameSpace);
+    QList<QByteArray> faults;
     for (const QByteArray &include : includeFiles(className)) {
         if (!isValidClassName(include) || !methodCheck.addInclude(include))
             faults.append("ERROR #5559: Include file '" + include + "', used by '" + className + "', does not exist");
     }
-    const QByteArray classLanguage = def.keyword("Language").toLower();
-    for (const DictObjectP &m : membersOf("Methods")) {
-        steps::step();
-        // A method whose stored code is damaged cannot be read, so the class does not compile.
-        if (const QByteArray missing = m->unreadableLine("Implementation"); !missing.isEmpty()) {
-            faults.append("ERROR #5002: ObjectScript error: <UNDEFINED> *" + missing);
-            continue;
-        }
-        QByteArray language = m->keyword("Language").toLower();
-        if (language.isEmpty())
-            language = classLanguage;
-        if (!language.isEmpty() && language != "cache" && language != "objectscript")
-            continue;
-        faults +=
-            methodCheck.check(className, m->name(), m->streamData("Implementation")->text, m->keyword("CodeMode"));
-    }
     return faults;
 }
 
-ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def,
+ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const ClassWalk &walk,
                                                             const QByteArray &classType)
 {
     const QByteArray className = def->name();
@@ -234,8 +444,10 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
     DictObjectP storage;
     if (storages.empty()) {
         storage = DictObject::make(ctx, KindId::Storage, "Default");
+        MemberNumbering numbering = MemberNumbering::after(*def);
+        numbering.note(walk.highestLetGo(def.get()));
         def->insertMember("Storages", storage);
-        MemberNumbering::placeAfter(*def, *storage);
+        numbering.place(*storage, false);
     } else {
         storage = storages.front();
         // A storage the class maps itself (an SQL storage) is the class's own business.
@@ -270,9 +482,9 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
         storage->insertMember("Data", data);
         MemberNumbering::placeAfter(*storage, *data);
     }
-    QList<QByteArray> wanted;
+    PackedNames wanted;
     if (!serial)
-        wanted.append(ClassNameMarker);
+        wanted.add(ClassNameMarker);
     // Inherited stored properties first, then the class's own.
     QList<QByteArray> ancestors;
     for (QList<QByteArray> todo = superclasses(FStore, FNameSpace, className); !todo.isEmpty();) {
@@ -282,40 +494,64 @@ ClassCompiler::StorageValues ClassCompiler::generateStorage(Context &ctx, const 
         ancestors.prepend(c);
         todo += superclasses(FStore, FNameSpace, c);
     }
-    for (const QByteArray &a : ancestors)
-        if (DictObjectP ad = DictObject::open(ctx, KindId::Class, a, 0))
-            wanted += orderedMemberNames(*ad, "Properties");
-    wanted += orderedMemberNames(*def, "Properties");
+    for (const QByteArray &a : ancestors) {
+        // A superclass changed meanwhile is read again with the class (the caller compares the
+        // dictionary's generation).
+        ClassWalk ancestor(FStore, FNameSpace, a, nullptr);
+        bool changed = false;
+        if (DictObject::walk(ctx, KindId::Class, a, 0, ancestor, changed))
+            ancestor.appendStoredProperties(wanted);
+    }
+    walk.appendStoredProperties(wanted);
+    wanted.squeeze();
 
-    int next = 1;
-    QSet<QByteArray> present;
-    for (const DictObjectP &v : data->members("Values")) {
+    static const ClassWalk::Values none;
+    const ClassWalk::Values *present = walk.values(data.get());
+    if (!present)
+        present = &none;
+    const std::vector<int> presentOrder = sortedNumbers(present->names, std::less<QByteArrayView>());
+    const auto isPresent = [&](QByteArrayView name) {
+        const auto it = std::lower_bound(presentOrder.begin(), presentOrder.end(), name,
+                                         [&](int k, QByteArrayView n) { return present->names.at(k) < n; });
+        return it != presentOrder.end() && present->names.at(*it) == name;
+    };
+    // A name wanted twice (a property a superclass has too) takes the place of the first.
+    std::vector<bool> first(size_t(wanted.size()), false);
+    const std::vector<int> wantedOrder = sortedNumbers(wanted, std::less<QByteArrayView>());
+    for (size_t k = 0; k < wantedOrder.size(); ++k) {
         steps::step();
-        present.insert(v->keyword("Value"));
-        next = std::max(next, v->name().toInt() + 1);
+        first[size_t(wantedOrder[k])] = k == 0 || wanted.at(wantedOrder[k - 1]) != wanted.at(wantedOrder[k]);
     }
-    // Numbered once for the run: reading the values again for each new one would be quadratic in
-    // a class of many properties.
-    StorageValues values{data, next, MemberNumbering::after(*data), {}};
-    for (const QByteArray &w : wanted) {
+    MemberNumbering numbering = MemberNumbering::after(*data);
+    numbering.note(walk.highestLetGo(data.get()));
+    StorageValues values{data, present->next, numbering, {}, {}};
+    for (int k = 0; k < wanted.size(); ++k) {
         steps::step();
-        if (present.contains(w))
-            continue;
-        values.names.append(w);
-        present.insert(w);
+        if (first[size_t(k)] && !isPresent(wanted.at(k)))
+            values.names.push_back(k);
     }
+    values.wanted = std::move(wanted);
     return values;
 }
 
-void ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
+bool ClassCompiler::writeStorageValues(Context &ctx, StorageValues &values)
 {
     int next = values.first;
-    for (const QByteArray &name : std::as_const(values.names)) {
-        DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
-        v->setKeyword("Value", name);
-        values.numbering.place(*v, false);
-        values.data->writeMember(ctx, "Values", v, 0);
+    for (const int name : values.names) {
+        {
+            steps::NoYield whole; // a value's nodes in one slice
+            DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
+            v->setKeyword("Value", values.wanted.at(name).toByteArray());
+            values.numbering.place(*v, false);
+            values.data->writeMember(ctx, "Values", v, 0);
+        }
+        // Only another request writes while the server is handed on.
+        const quint64 before = FStore.generation(FNameSpace, DefinitionGlobal);
+        steps::step();
+        if (FStore.generation(FNameSpace, DefinitionGlobal) != before)
+            return false;
     }
+    return true;
 }
 
 void ClassCompiler::storeReports(const QByteArray &className, DictObject &def)

@@ -11,14 +11,34 @@
 #include "devserver/library/dictobject.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace devserver {
 
 class Store;
+class ClassWalk;
+class MethodCodeCheck;
+
+// Names packed one after another in one block, each found by its number: the member names of a
+// class of a hundred thousand members cost their bytes and four more each.
+class PackedNames
+{
+public:
+    int add(QByteArrayView name);
+    QByteArrayView at(int i) const;
+    int size() const { return int(FEnds.size()); }
+    // Gives back the room kept for names to come.
+    void squeeze();
+
+private:
+    QByteArray FBytes;
+    std::vector<quint32> FEnds; // where each name ends in FBytes
+};
 
 class ClassCompiler
 {
@@ -38,8 +58,12 @@ public:
 
 private:
     bool compileClass(const QByteArray &className);
-    // The faults of one read of the class, empty when it compiles.
-    QList<QByteArray> check(const QByteArray &className, const dictionary::DictObject &def) const;
+    // The faults of one read of the class (`walk` saw its members), empty when it compiles.
+    QList<QByteArray> check(const QByteArray &className, const ClassWalk &walk,
+                            const QList<QByteArray> &includeFaults) const;
+    // Gives the check the include files of the class and its superclasses; the faults of those
+    // missing.
+    QList<QByteArray> addIncludes(const QByteArray &className, MethodCodeCheck &methodCheck) const;
     void error(const QByteArray &text);
     // The values a compile adds to the storage's data: their names in order, numbered from
     // `first`, and written below the data once the class is saved, a value at a time, so that a
@@ -49,14 +73,17 @@ private:
         std::shared_ptr<dictionary::DictObject> data;
         int first = 1;
         dictionary::MemberNumbering numbering;
-        QList<QByteArray> names;
+        PackedNames wanted; // the stored properties' names, in order
+        std::vector<int> names; // the numbers of those to add
     };
     // Adds the default storage to the definition that was checked (in memory: the caller saves
     // it once it knows the class did not change meanwhile) and answers the values it lacks.
     StorageValues generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
-                                  const QByteArray &classType);
-    // Writes the values below their saved data definition.
-    void writeStorageValues(dictionary::Context &ctx, StorageValues &values);
+                                  const ClassWalk &walk, const QByteArray &classType);
+    // Writes the values below their saved data definition, a step between values; false when
+    // another request changed the dictionary while the server was handed on (what was written
+    // stays: read again, it counts as present).
+    bool writeStorageValues(dictionary::Context &ctx, StorageValues &values);
     // A form class's reports into their named blobs (reportblobs.h).
     void storeReports(const QByteArray &className, dictionary::DictObject &def);
 

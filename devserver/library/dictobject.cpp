@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace devserver::dictionary {
@@ -196,17 +197,59 @@ quint32 readVarint(const char *block, qsizetype &at)
     }
 }
 
+// A long value's QByteArray lies in the block, moved with its bytes like any record (a QByteArray
+// is relocatable: it points to its bytes, never into itself). These place it there, read it and
+// let it go, through storage of its alignment.
+void placeHeld(std::vector<char> &out, const QByteArray &value)
+{
+    alignas(QByteArray) char held[sizeof(QByteArray)];
+    new (held) QByteArray(value); // the block owns this reference from now on
+    out.insert(out.end(), held, held + sizeof(QByteArray));
+}
+
+QByteArray heldAt(const char *at)
+{
+    alignas(QByteArray) char held[sizeof(QByteArray)];
+    std::memcpy(held, at, sizeof(QByteArray));
+    return *std::launder(reinterpret_cast<const QByteArray *>(held)); // a reference more
+}
+
+QByteArrayView heldViewAt(const char *at)
+{
+    alignas(QByteArray) char held[sizeof(QByteArray)];
+    std::memcpy(held, at, sizeof(QByteArray));
+    const QByteArray *value = std::launder(reinterpret_cast<const QByteArray *>(held));
+    return QByteArrayView(value->constData(), value->size()); // the bytes outlive this copy
+}
+
+void releaseHeldAt(const char *at)
+{
+    alignas(QByteArray) char held[sizeof(QByteArray)];
+    std::memcpy(held, at, sizeof(QByteArray));
+    std::launder(reinterpret_cast<QByteArray *>(held))->~QByteArray();
+}
+
 } // namespace
 
+NodeValues::~NodeValues() { splice(0, size(), {}); }
+
+// A record's length: twice the value's length for a value in the block, one more for a long
+// value held as a QByteArray.
 NodeValues::Record NodeValues::read(qsizetype at) const
 {
     Record r{};
     r.at = at;
     const char *block = data();
     r.node = int(readVarint(block, at));
-    const qsizetype size = qsizetype(readVarint(block, at));
-    r.value = QByteArrayView(block + at, size);
-    r.end = at + size;
+    const quint32 length = readVarint(block, at);
+    if (length & 1U) {
+        r.held = at;
+        r.value = heldViewAt(block + at);
+        r.end = at + qsizetype(sizeof(QByteArray));
+    } else {
+        r.value = QByteArrayView(block + at, qsizetype(length / 2));
+        r.end = at + r.value.size();
+    }
     return r;
 }
 
@@ -233,14 +276,29 @@ std::optional<QByteArrayView> NodeValues::find(int node) const
     return r.value;
 }
 
-QByteArray NodeValues::value(int node) const
+QByteArray NodeValues::valueOf(const Record &r) const
 {
-    const std::optional<QByteArrayView> v = find(node);
-    return v ? v->toByteArray() : QByteArray();
+    return r.held >= 0 ? heldAt(data() + r.held) : r.value.toByteArray();
 }
+
+std::optional<QByteArray> NodeValues::get(int node) const
+{
+    const Record r = seek(node);
+    if (r.at == size() || r.node != node)
+        return std::nullopt;
+    return valueOf(r);
+}
+
+QByteArray NodeValues::value(int node) const { return get(node).value_or(QByteArray()); }
 
 void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &replacement)
 {
+    for (qsizetype at = from; at < to;) {
+        const Record r = read(at);
+        if (r.held >= 0)
+            releaseHeldAt(data() + r.held);
+        at = r.end;
+    }
     // A new block of the exact size: the few keywords of a definition are not worth spare room.
     const qsizetype old = size();
     const int size = int(old - (to - from) + qsizetype(replacement.size()));
@@ -257,17 +315,27 @@ void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &r
     FBlock = std::move(block);
 }
 
-void NodeValues::insert(int node, QByteArrayView value)
+void NodeValues::insertRecord(int node, QByteArrayView value, const QByteArray *shared)
 {
     const Record r = seek(node);
     const bool present = r.at < size() && r.node == node;
+    const bool held = value.size() > LongValueBytes;
     std::vector<char> record;
-    record.reserve(2 * MaxVarintBytes + size_t(value.size()));
+    record.reserve(2 * MaxVarintBytes + size_t(held ? qsizetype(sizeof(QByteArray)) : value.size()));
     appendVarint(record, quint32(node));
-    appendVarint(record, quint32(value.size()));
-    record.insert(record.end(), value.begin(), value.end());
+    if (held) {
+        appendVarint(record, 1);
+        placeHeld(record, shared ? *shared : value.toByteArray());
+    } else {
+        appendVarint(record, quint32(value.size()) * 2);
+        record.insert(record.end(), value.begin(), value.end());
+    }
     splice(r.at, present ? r.end : r.at, record);
 }
+
+void NodeValues::insert(int node, QByteArrayView value) { insertRecord(node, value, nullptr); }
+
+void NodeValues::insert(int node, const QByteArray &value) { insertRecord(node, value, &value); }
 
 bool NodeValues::remove(int node)
 {
@@ -283,6 +351,15 @@ void NodeValues::forEach(const std::function<void(int, QByteArrayView)> &f) cons
     for (qsizetype at = 0; at < size();) {
         const Record r = read(at);
         f(r.node, r.value);
+        at = r.end;
+    }
+}
+
+void NodeValues::forEachValue(const std::function<void(int, const QByteArray &)> &f) const
+{
+    for (qsizetype at = 0; at < size();) {
+        const Record r = read(at);
+        f(r.node, valueOf(r));
         at = r.end;
     }
 }
@@ -360,8 +437,9 @@ public:
     // The definition asked for is made by the caller's factory; the members below it take no
     // object reference until one is handed to ObjectScript (Interpreter::giveReference), so a
     // class of many members fills no table of references.
-    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path)
-        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}
+    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path,
+           const MemberWalk *walk = nullptr)
+        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}, FWalk(walk)
     {
         FOpen.push_back({DictObject::make(ctx, kind, name), collation::encode(path), int(path.size()), {}});
         FOpen.back().object->FFresh = false;
@@ -418,11 +496,14 @@ public:
                 : child;
             const DictObjectP owner = f.object;
             const QByteArray prefix = f.prefix + collation::encode({first, child});
-            DictObject &member = open(memberKind, memberName, prefix, depth + 2);
+            DictObject &member = open(memberKind, memberName, prefix, depth + 2, index);
             member.FParent = owner;
             owner->collectionAt(size_t(index)).push_back(FOpen.back().object);
         }
     }
+
+    // With a walk: the members read whole since the last call, in the order their reads ended.
+    std::vector<DictObjectP> takeRead() { return std::exchange(FRead, {}); }
 
     DictObjectP finish()
     {
@@ -440,13 +521,14 @@ private:
         QByteArray prefix; // the encoded subscripts of its node
         int depth = 0; // their number
         QHash<int, StoredLines> streams;
+        int collection = -1; // of its owner, for a member
     };
 
-    DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth)
+    DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth, int collection)
     {
         DictObjectP o = DictObject::make(FMembersCtx, kind, name);
         o->FFresh = false;
-        FOpen.push_back({o, prefix, depth, {}});
+        FOpen.push_back({o, prefix, depth, {}, collection});
         return *o;
     }
 
@@ -474,10 +556,19 @@ private:
             binding->FParent = f.object;
             o.rare().sqlBinding = binding;
         }
+        if (FWalk && f.collection >= 0) {
+            // Still the last of its owner's collection: the members after it are read after it.
+            DictObject &owner = *FOpen.back().object;
+            if (!FWalk->keep(owner, o))
+                owner.collectionAt(size_t(f.collection)).pop_back();
+            FRead.push_back(std::move(f.object));
+        }
     }
 
     Context FMembersCtx;
+    const MemberWalk *FWalk;
     std::vector<Frame> FOpen; // the definition being read and the members open below it
+    std::vector<DictObjectP> FRead; // with a walk: members read whole, not yet visited
 };
 
 DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
@@ -582,34 +673,47 @@ bool DictObject::exists(Context &ctx, KindId kind, const QByteArray &id, int dep
     return kind == KindId::Class ? (d & 1) != 0 : d != 0;
 }
 
-DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
+DictObjectP DictObject::read(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk *walk,
+                             bool *changedMeanwhile)
 {
     // Read a piece at a time with a step between pieces, so that others are served while a
     // large class is read. A piece read after another request changed the dictionary would mix
-    // two states of it, so the read starts again; after MaxCutReads such starts it goes on uncut.
+    // two states of it, so the read starts again (or, with `changedMeanwhile`, ends so that its
+    // caller starts again); after MaxCutReads such starts it goes on uncut.
     constexpr int MaxCutReads = 2;
     for (int attempt = 0;; ++attempt) {
         std::optional<steps::NoYield> uncut;
-        if (attempt >= MaxCutReads)
+        if (attempt >= MaxCutReads && !changedMeanwhile)
             uncut.emplace();
         if (!exists(ctx, kind, id, depth))
             return nullptr;
         const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
         const quint64 generation = ctx.store.generation(ctx.nameSpace, DefinitionGlobal);
-        Loader loader(ctx, kind, path.last(), path);
+        Loader loader(ctx, kind, path.last(), path, walk);
         const QByteArray root = key(path);
+        const auto visitRead = [&] {
+            if (walk)
+                for (const DictObjectP &member : loader.takeRead())
+                    walk->visit(member);
+        };
         bool changed = false;
         for (std::optional<QByteArray> from = QByteArray(); from && !changed;) {
             from = ctx.store.visitPiece(ctx.nameSpace, DefinitionGlobal, root, *from,
                                         [&](const QByteArray &k, const QByteArray &v) { loader.add(k, v); });
             if (from) {
+                visitRead();
                 steps::step();
                 changed = ctx.store.generation(ctx.nameSpace, DefinitionGlobal) != generation;
             }
         }
+        if (changed && changedMeanwhile) {
+            *changedMeanwhile = true;
+            return nullptr;
+        }
         if (changed)
             continue;
         DictObjectP o = loader.finish();
+        visitRead();
         if (kind != KindId::Class) {
             // Remember where it lives: class name and owner names from the node path.
             o->rare().idPath = {path[0]};
@@ -618,6 +722,18 @@ DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, in
         }
         return o;
     }
+}
+
+DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    return read(ctx, kind, id, depth, nullptr, nullptr);
+}
+
+DictObjectP DictObject::walk(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk &walk,
+                             bool &changed)
+{
+    changed = false;
+    return read(ctx, kind, id, depth, &walk, &changed);
 }
 
 void DictObject::storeName(QByteArrayView name)
@@ -656,8 +772,7 @@ QByteArray DictObject::keyword(const QByteArray &name) const
     const Keyword *k = kind().keyword(name);
     if (!k)
         return {};
-    const std::optional<QByteArrayView> value = FValues.find(k->node);
-    return value ? value->toByteArray() : k->defaultValue;
+    return FValues.get(k->node).value_or(k->defaultValue);
 }
 
 void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
@@ -982,10 +1097,10 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     // storage's statistics entry for a property may hold none.
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
-    FValues.forEach([&](int node, QByteArrayView value) {
+    FValues.forEachValue([&](int node, const QByteArray &value) {
         if (node == NameNode)
             return;
-        put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
+        put(path + QList<QByteArray>{QByteArray::number(node)}, value);
     });
     for (const auto &p : rareOrNone().parameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
@@ -1015,8 +1130,8 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
         return key(s);
     };
     for (int n : rareOrNone().dirty) {
-        if (const std::optional<QByteArrayView> value = FValues.find(n))
-            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), value->toByteArray());
+        if (const std::optional<QByteArray> value = FValues.get(n))
+            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), *value);
         else
             store.kill(ns, DefinitionGlobal, sub({QByteArray::number(n)}));
     }

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -53,17 +54,35 @@ ObjectFactory plainFactory();
 // them (node and length, each in as few bytes as it needs, then the value's bytes, ...): a
 // definition sets a few (a member two or three, a class a few dozen), which a walk through the
 // block finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
-// thousand members holds them all until it is saved).
+// thousand members holds them all until it is saved). A long value (a description of megabytes)
+// is not copied into the block: the block holds the QByteArray, sharing its bytes with the store's
+// value it was read from and with the value handed out, so that neither a change of another
+// keyword nor a read copies it.
 class NodeValues
 {
 public:
+    NodeValues() = default;
+    NodeValues(const NodeValues &) = delete;
+    NodeValues &operator=(const NodeValues &) = delete;
+    ~NodeValues();
+
     std::optional<QByteArrayView> find(int node) const;
     bool contains(int node) const { return find(node).has_value(); }
+    // The value, empty when none is set; a long value shares its bytes.
     QByteArray value(int node) const;
+    std::optional<QByteArray> get(int node) const;
     void insert(int node, QByteArrayView value);
+    // Shares a long value's bytes.
+    void insert(int node, const QByteArray &value);
+    void insert(int node, const char *value) { insert(node, QByteArrayView(value)); }
     bool remove(int node);
     // Calls f(node, value) for each keyword, in node order.
     void forEach(const std::function<void(int, QByteArrayView)> &f) const;
+    // Calls f(node, value) for each keyword, in node order; a long value shares its bytes.
+    void forEachValue(const std::function<void(int, const QByteArray &)> &f) const;
+
+    // Values longer than this are held as a QByteArray of their own.
+    static constexpr qsizetype LongValueBytes = 1024;
 
 private:
     struct Record
@@ -71,11 +90,15 @@ private:
         int node;
         qsizetype at, end; // where the record starts and where the next one does
         QByteArrayView value;
+        qsizetype held = -1; // where a long value's QByteArray lies in the block, else -1
     };
     // The first record at or after `node`; at the end of the block when there is none.
     Record seek(int node) const;
     Record read(qsizetype at) const;
-    // Puts `replacement` in place of the bytes from `from` to `to`.
+    QByteArray valueOf(const Record &r) const;
+    void insertRecord(int node, QByteArrayView value, const QByteArray *shared);
+    // Puts `replacement` in place of the bytes from `from` to `to`, letting go of the long values
+    // held there.
     void splice(qsizetype from, qsizetype to, const std::vector<char> &replacement);
 
     // The bytes of the records, after the block's first int that holds their number.
@@ -98,6 +121,21 @@ private:
     std::vector<int> FNodes;
 };
 
+// What a read of a definition does with its members as each is read whole (walk()): keep()
+// decides, inside the read, whether its owner keeps it; visit() then gets every member in the
+// order their reads end (a member's own members before it), between two pieces of the read, where
+// it may step. A member its owner does not keep lives until visit() returns, so a definition of
+// very many members is never held whole.
+class MemberWalk
+{
+public:
+    virtual ~MemberWalk() = default;
+    // Neither steps nor reads the store.
+    virtual bool keep(const DictObject &owner, const DictObject &member) const = 0;
+    // The member's parent() is its owner (alive while it is read).
+    virtual void visit(const DictObjectP &member) = 0;
+};
+
 class DictObject : public Object
 {
 public:
@@ -107,6 +145,11 @@ public:
     static DictObjectP create(Context &ctx, KindId kind, const QByteArray &id, int depth);
     // Reads a definition and everything below it; null when ^oddDEF has no such node.
     static DictObjectP open(Context &ctx, KindId kind, const QByteArray &id, int depth);
+    // Reads a definition as open() does, handing its members to `walk` as they are read. When
+    // another request changed the dictionary between two pieces of the read, answers null with
+    // `changed` set: what `walk` saw mixes two states of the definition.
+    static DictObjectP walk(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk &walk,
+                            bool &changed);
     static bool exists(Context &ctx, KindId kind, const QByteArray &id, int depth);
     // Makes an object of a kind without reading anything (the compiler's generated members).
     static DictObjectP make(Context &ctx, KindId kind, const QByteArray &name);
@@ -186,6 +229,11 @@ public:
 
 private:
     friend class Loader;
+    // A read of a definition a piece at a time (open(), walk()): null when ^oddDEF has no such
+    // node or, with `changedMeanwhile` given, when another request changed the dictionary between
+    // two pieces.
+    static DictObjectP read(Context &ctx, KindId kind, const QByteArray &id, int depth, MemberWalk *walk,
+                            bool *changedMeanwhile);
     void initFromId(const QByteArray &id, int depth);
     QByteArray checkName() const;
     QByteArray checkCaseTwin(Context &ctx) const;
@@ -264,6 +312,9 @@ public:
     // members the server adds, each placed with place(member, false), without reading the
     // owner's members again for each.
     static MemberNumbering after(DictObject &owner);
+    // A number one of the owner's members holds that the owner no longer lists (a member a
+    // walk let go): numbers placed after it come after this one too.
+    void note(int number) { FHighest = std::max(FHighest, number); }
 
 private:
     int FHighest = 0;

@@ -26,7 +26,7 @@ public:
     bool addInclude(const QByteArray &name);
 
     // How many lines of a method are parsed at once; a brace block longer than that takes more.
-    static constexpr qsizetype PieceLines = 256;
+    static constexpr qsizetype PieceLines = 32;
 
     // A method's code (lines ending in CR LF or LF), checked a piece at a time with a step between
     // pieces; codeMode "expression" checks the lines as one expression. Answers the error lines,

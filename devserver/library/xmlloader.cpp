@@ -614,10 +614,30 @@ public:
         Frame &f = FFrames.back();
         if (f.kind != Frame::Keyword && f.kind != Frame::Stream)
             return;
-        if (f.kind == Frame::Keyword && f.text.text.size() + bytes.size() > limits::MaxStringLength)
+        if (f.kind == Frame::Stream) {
+            f.text.appendText(bytes, isCData);
+            return;
+        }
+        if (f.length + bytes.size() > limits::MaxStringLength)
             throw Refusal("line " + QByteArray::number(f.line) + ": the " + f.tag + " of " + FContent->name
                           + " is longer than " + QByteArray::number(limits::MaxStringLength) + " bytes");
-        f.text.appendText(bytes, isCData);
+        f.pieces.push_back(bytes);
+        f.length += bytes.size();
+    }
+    // A keyword's pieces as one value, a step between pieces (a long value's fresh pages cost
+    // more than its copy).
+    static QByteArray joined(std::vector<QByteArray> &pieces, qsizetype length)
+    {
+        if (pieces.size() == 1)
+            return std::move(pieces.front());
+        QByteArray value;
+        value.reserve(length);
+        for (QByteArray &piece : pieces) {
+            steps::step();
+            value += piece;
+            piece = QByteArray();
+        }
+        return value;
     }
     void end()
     {
@@ -628,7 +648,7 @@ public:
         Frame &owner = FFrames.back();
         switch (f.kind) {
         case Frame::Keyword:
-            owner.definition->setKeyword(f.tag, f.text.text);
+            owner.definition->setKeyword(f.tag, joined(f.pieces, f.length));
             break;
         case Frame::Stream:
             owner.definition->streamData(f.tag)->text = bodyStream(f.text.body());
@@ -653,7 +673,11 @@ private:
         DictObjectP definition; // a definition: the class or a member
         QByteArray collection; // a member: where it goes in its owner
         QByteArray tag; // a member, keyword or stream: the element's name
-        Element text; // a keyword or stream: its text
+        Element text; // a stream: its text
+        // A keyword: its text in the pieces the reader gave, joined once the element ends, so
+        // that a long one is never copied as it grows (nor built at all when it is refused).
+        std::vector<QByteArray> pieces;
+        qsizetype length = 0;
         qint64 line = 0;
         MemberNumbering numbering; // a definition: the numbers of its members ended so far
         bool numbered = false; // a definition: it has a SequenceNumber element

@@ -122,6 +122,146 @@ TEST_F(ClassSlices, ALargeClassReadsBackExactlyInPiecesAndSavesOnlyWhatChanged)
     EXPECT_GT(hook.yields, yieldsBeforeSave) << "the save steps between members";
 }
 
+// A compile reads a class of many members a piece at a time and lets each go once it is checked:
+// what it reports and the storage it writes are still those of the whole class, with the faults
+// and numbers far apart in it, and a second compile reads the values the first wrote.
+TEST_F(ClassSlices, ACompileOfManyMembersFindsWhatTheWholeClassHolds)
+{
+    saveLargeClass("Test.Many", 1500, 10);
+    const QByteArray def = "^oddDEF(\"Test.Many\"";
+    exec("s " + def + ",\"a\",\"P1400\",5)=\"Test.Ghost\"");
+    for (const char *twin : {"p20", "p1300"})
+        exec("s " + def + ",\"a\",\"" + twin + "\")=\"\"," + def + ",\"a\",\"" + twin + "\",5)=\"%String\"");
+    exec("s " + def + ",\"m\",\"RUN\")=\"\"");
+    // The highest number of the class's members: its storage is numbered after it.
+    exec("s " + def + ",\"a\",\"P999\",26)=5000");
+
+    const auto compile = [&](QList<QByteArray> &errors) {
+        BetweenSlices hook;
+        steps::Scope scope(&hook);
+        ClassCompiler compiler(*store, "USER", [](const QByteArray &) {});
+        compiler.compile({"Test.Many"}, "ck");
+        errors = compiler.errors();
+        return hook.yields;
+    };
+    QList<QByteArray> errors;
+    EXPECT_GT(compile(errors), 1500 * 4 / 256);
+    EXPECT_EQ(errors,
+              (QList<QByteArray>{
+                  "ERROR #5373: Class 'Test.Ghost', used by 'Test.Many:property:P1400', does not exist",
+                  "ERROR #5130: Member 'p1300' of 'Properties' duplicates 'P1300' in class 'Test.Many'",
+                  "ERROR #5130: Member 'p20' of 'Properties' duplicates 'P20' in class 'Test.Many'",
+                  "ERROR #5130: Member 'Run' of 'Methods' duplicates 'RUN' in class 'Test.Many'",
+              }));
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Many\"))_$d(" + def + ",\"s\"))"), "00");
+
+    exec("k " + def + ",\"a\",\"p20\")," + def + ",\"a\",\"p1300\")," + def + ",\"m\",\"RUN\")");
+    exec("s " + def + ",\"a\",\"P1400\",5)=\"%String\"");
+    Context ctx = context();
+    QList<QByteArray> wanted{"%%CLASSNAME"};
+    const DictObjectP whole = DictObject::open(ctx, KindId::Class, "Test.Many", 0);
+    for (const DictObjectP &p : whole->members("Properties"))
+        if (p->name() != "P999")
+            wanted.append(p->name());
+    wanted.append("P999"); // numbered last
+    const auto storage = [&] {
+        return DictObject::open(ctx, KindId::Class, "Test.Many", 0)->member("Storages", "Default");
+    };
+    const auto valuesOf = [&](const DictObjectP &s) {
+        QList<QByteArray> names;
+        int number = 0;
+        for (const DictObjectP &v : s->member("Data", "ManyDefaultData")->members("Values")) {
+            EXPECT_EQ(v->name(), QByteArray::number(++number));
+            names.append(v->keyword("Value"));
+        }
+        return names;
+    };
+    for (const char *round : {"first", "again"}) {
+        SCOPED_TRACE(round);
+        compile(errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').constData();
+        const DictObjectP s = storage();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->keyword("SequenceNumber"), "5001");
+        EXPECT_EQ(valuesOf(s), wanted);
+    }
+
+    // A new property's value comes last, named after every value there.
+    exec("s " + def + ",\"a\",\"Q1\")=\"\"");
+    compile(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').constData();
+    wanted.append("Q1");
+    EXPECT_EQ(valuesOf(storage()), wanted);
+}
+
+// The first compile of a class of many properties writes their storage values with steps
+// between them. A class another request changes meanwhile is read and checked again, the values
+// written so far counting as present, so the values end as a compile of the changed class
+// writes them; a class deleted meanwhile keeps none of them.
+TEST_F(ClassSlices, StorageValuesWrittenInStepsEndAsTheClassIsThen)
+{
+    const struct
+    {
+        const char *label;
+        const char *cls;
+        const char *change; // ObjectScript run at a step once 300 values are written; %n: a count
+        bool everyStep; // at every step from then on, else once
+        bool compiled;
+    } cases[] = {
+        {"a property added", "Test.Grown", "s ^oddDEF(\"Test.Grown\",\"a\",\"Z%n\",5)=\"%String\"", false, true},
+        {"a property added at every step", "Test.Busy", "s ^oddDEF(\"Test.Busy\",\"a\",\"Z%n\",5)=\"%String\"", true,
+         true},
+        {"the class deleted", "Test.Gone", "k ^oddDEF(\"Test.Gone\")", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray cls = c.cls;
+        saveLargeClass(cls, 600, 1);
+        const QByteArray shortName = cls.mid(cls.indexOf('.') + 1);
+        const QByteArray value300 =
+            collation::encode({cls, "s", "Default", "D", shortName + "DefaultData", "V", "300"});
+        BetweenSlices hook;
+        int changes = 0;
+        hook.between = [&](int) {
+            if ((changes > 0 && !c.everyStep) || !store->get("USER", DefinitionGlobal, value300))
+                return;
+            ++changes;
+            exec(QByteArray(c.change).replace("%n", QByteArray::number(changes)));
+        };
+        QList<QByteArray> errors;
+        {
+            steps::Scope scope(&hook);
+            ClassCompiler compiler(*store, "USER", [](const QByteArray &) {});
+            compiler.compile({cls}, "ck");
+            errors = compiler.errors();
+        }
+        EXPECT_GT(changes, 0) << "nothing changed while the values were written";
+        EXPECT_EQ(eval("$d(^oddCOM(\"" + cls + "\"))"), c.compiled ? "1" : "0");
+        if (!c.compiled) {
+            EXPECT_EQ(errors, QList<QByteArray>{"ERROR #5351: Class '" + cls + "' does not exist"});
+            EXPECT_EQ(eval("$d(^oddDEF(\"" + cls + "\"))"), "0");
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').constData();
+        // One value for each property the class has now, in its order, numbered one after another.
+        Context ctx = context();
+        const DictObjectP def = DictObject::open(ctx, KindId::Class, cls, 0);
+        ASSERT_TRUE(def);
+        QList<QByteArray> wanted{"%%CLASSNAME"};
+        for (const DictObjectP &p : def->members("Properties"))
+            wanted.append(p->name());
+        QList<QByteArray> values;
+        int number = 0;
+        for (const DictObjectP &v :
+             def->member("Storages", "Default")->member("Data", shortName + "DefaultData")->members("Values")) {
+            EXPECT_EQ(v->name(), QByteArray::number(++number));
+            values.append(v->keyword("Value"));
+        }
+        EXPECT_EQ(values, wanted);
+        EXPECT_GT(wanted.size(), 601);
+    }
+}
+
 // Members read with their class take an object reference only when one is handed out; the
 // reference's text then names the member in later requests.
 TEST_F(ClassSlices, AMemberReadWithItsClassTakesAReferenceWhenHandedOut)
@@ -240,7 +380,7 @@ TEST_F(ClassSlices, CodeCheckedInPiecesFindsWhatTheWholeFinds)
         QList<QByteArray> code;
     } cases[] = {
         {"faults in short lines",
-         lines(Piece - 100, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
+         lines(Piece / 2, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
              + QList<QByteArray>{" s x=\"abc"} + lines(4 * Piece, " w x")},
         {"a block across an edge",
          lines(Piece - 10, " s x=1") + block(30) + QList<QByteArray>{" s x=$l(\"a\""} + lines(2 * Piece, " s x=1")},

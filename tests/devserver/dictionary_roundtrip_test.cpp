@@ -573,6 +573,33 @@ TEST(DictionaryKeywordBlock, ValuesStayWholeAndInNodeOrderThroughEveryChange)
     EXPECT_EQ(all(), QByteArray());
     values.insert(7, "again");
     EXPECT_EQ(all(), "7=again");
+
+    // A long value is held, not copied: the bytes handed in are the bytes handed out, through
+    // changes of the keywords around it, and its reference is given back when it is replaced
+    // or the block goes.
+    const QByteArray description(NodeValues::LongValueBytes + 1, 'd');
+    {
+        NodeValues held;
+        held.insert(4, description);
+        held.insert(2, "before");
+        held.insert(63, "after");
+        EXPECT_TRUE(held.value(4).isSharedWith(description));
+        EXPECT_EQ(held.find(4)->data(), description.constData());
+        int shared = 0;
+        held.forEachValue([&](int node, const QByteArray &v) { shared += node == 4 && v.isSharedWith(description); });
+        EXPECT_EQ(shared, 1);
+        held.insert(4, "short");
+        EXPECT_TRUE(description.isDetached());
+        EXPECT_EQ(held.value(4), "short");
+        held.insert(4, description);
+        held.insert(5, QByteArrayView(description)); // a view's bytes are copied once
+        EXPECT_FALSE(held.value(5).isSharedWith(description));
+        EXPECT_EQ(held.value(5), description);
+        EXPECT_TRUE(held.remove(2));
+        EXPECT_EQ(held.value(4), description);
+        EXPECT_FALSE(description.isDetached());
+    }
+    EXPECT_TRUE(description.isDetached());
 }
 
 } // namespace
