@@ -255,9 +255,9 @@ private:
 // go; a larger one is written out whole first and put in place in pieces (Store::publishWrites).
 constexpr size_t SmallWriteNodes = 256;
 // Rows of a set dropped at once once it is in place.
-constexpr qint64 PendingPiece = 256;
+constexpr qint64 PendingPiece = 64;
 // Rows of a large set written out or put in place between two commits.
-constexpr qint64 CommitRows = 256;
+constexpr qint64 CommitRows = 64;
 // What a killed subtree costs among the held writes: its two keys and the map's node.
 constexpr qint64 KilledRangeBytes = 128;
 

@@ -373,7 +373,7 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndHoldNoOneUp)
     EXPECT_FALSE(store->inTransaction());
 }
 
-// A large set goes into the database in commits of a few hundred rows whether anyone waits or
+// A large set goes into the database in commits of a few dozen rows whether anyone waits or
 // not: a second connection, which reads only what was committed, never lags far behind what the
 // writer has put in place, so a hand-over to a waiting user has no more than that to commit.
 TEST_F(StoreGlobals, ALargeSetIsCommittedInShortPiecesWhileNobodyWaits)
@@ -405,7 +405,7 @@ TEST_F(StoreGlobals, ALargeSetIsCommittedInShortPiecesWhileNobodyWaits)
         partlyCommitted += theirs > 0 && theirs < 2 * Nodes;
     }));
     store->commit();
-    EXPECT_LE(behind, 256);
+    EXPECT_LE(behind, 64);
     EXPECT_GT(partlyCommitted, 0);
     EXPECT_EQ(done(committed), 2 * Nodes);
 }
