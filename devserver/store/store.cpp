@@ -281,7 +281,8 @@ public:
     quint64 nextGeneration = 1;
 
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, visitPiece,
-        globals, nextFrom, pieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete, dropPending;
+        globals, nextFrom, pieceEnd, killPieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete,
+        dropPending;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
 
@@ -375,13 +376,14 @@ public:
                          const std::function<void(qint64)> &written)
     {
         {
-            // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
-            // everyone up as long as a whole import.
+            // A killed subtree goes 64 nodes at a time: one DELETE of a large global would hold
+            // everyone up as long as a whole import, and one of 256 nodes as long as several
+            // slices.
             for (const auto &[start, end] : hg.killed) {
                 for (QByteArray from = start;;) {
                     std::optional<QByteArray> upTo;
                     {
-                        Use u(pieceEnd->get());
+                        Use u(killPieceEnd->get());
                         u.text(1, where).text(2, global).blob(3, from).blob(4, end);
                         if (u.step())
                             upTo = u.column(0);
@@ -739,6 +741,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
         d->pieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1 OFFSET 256");
+        d->killPieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                               "ORDER BY key LIMIT 1 OFFSET 64");
         d->nextFrom = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1");
         d->begin = prep("BEGIN");
@@ -791,6 +795,7 @@ Store::~Store()
     d->globals.reset();
     d->nextFrom.reset();
     d->pieceEnd.reset();
+    d->killPieceEnd.reset();
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
