@@ -996,7 +996,7 @@ Item globalItem(Interpreter &i, const Element &e)
         i.kill(root);
         qint64 written = 0;
         nodes->forEach([&](QByteArrayView key, QByteArrayView value) {
-            if (++written % 256 == 0)
+            if (++written % 8 == 0)
                 steps::step();
             store.set(root.ns, root.name, rootKey + key.toByteArray(), value.toByteArray());
         });

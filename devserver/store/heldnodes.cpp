@@ -210,7 +210,7 @@ char *HeldNodes::allocate(qsizetype n)
 {
     if (FChunks.empty() || FUsed + n > FChunkSize) {
         FChunkSize = std::max(ChunkBytes, n);
-        FChunks.push_back(std::make_unique<char[]>(size_t(FChunkSize)));
+        FChunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(FChunkSize)));
         FUsed = 0;
     }
     char *p = FChunks.back().get() + FUsed;

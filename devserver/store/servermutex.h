@@ -8,9 +8,12 @@
 // A hand-over wakes one thread: each waiter sleeps at once on the slot of its own ticket (a
 // futex), and unlock() wakes the slot of the next ticket only, so hundreds of waiting jobs cost
 // nothing until their turn. Tickets share a slot only when more threads wait than there are
-// slots; a thread woken for another ticket of its slot sleeps again. Waiters do not spin: in
-// bench/devserver on a busy host, the next in line spinning (yielding) for 200 us cut the p95 of
-// a user's request beside a long one, but served 20 to 30 % fewer requests with 500 clients.
+// slots; a thread woken for another ticket of its slot sleeps again. Only the next in line
+// watches for its turn before it sleeps, about 100 us of reads with a pause between them (no
+// yield, so it gives the holder's core nothing to schedule): a slice ending in that time hands
+// over without a wake-up. In bench/devserver on a host with other work running, this halved a
+// probing user's median wait beside an import and doubled the requests served by 50 to 500
+// clients; the next in line yielding for 200 us had served 20 to 30 % fewer.
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -29,6 +32,8 @@ public:
     {
         const std::uint64_t ticket = FNext.fetch_add(1, std::memory_order_relaxed);
         if (FServing.load(std::memory_order_acquire) == ticket)
+            return;
+        if (ticket == FServing.load(std::memory_order_relaxed) + 1 && watchForTurn(ticket))
             return;
         sleepForTurn(ticket);
     }
@@ -78,6 +83,21 @@ private:
         static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
         return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), op, value, nullptr, nullptr, 0);
     }
+
+    // The next in line watches for its turn for about 100 us before it sleeps (a pause between
+    // two looks, no yield): a hand-over to it then wakes no one.
+    bool watchForTurn(std::uint64_t ticket) const
+    {
+        for (int look = 0; look < WatchLooks; ++look) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (FServing.load(std::memory_order_acquire) == ticket)
+                return true;
+        }
+        return false;
+    }
+    static constexpr int WatchLooks = 2000;
 
     void sleepForTurn(std::uint64_t ticket)
     {

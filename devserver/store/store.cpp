@@ -255,7 +255,9 @@ private:
 // go; a larger one is written out whole first and put in place in pieces (Store::publishWrites).
 constexpr size_t SmallWriteNodes = 256;
 // Rows of a set dropped at once once it is in place.
-constexpr qint64 PendingPiece = 1024;
+constexpr qint64 PendingPiece = 64;
+// Rows of a large set written out or put in place between two commits.
+constexpr qint64 CommitRows = 64;
 // What a killed subtree costs among the held writes: its two keys and the map's node.
 constexpr qint64 KilledRangeBytes = 128;
 
@@ -279,7 +281,8 @@ public:
     quint64 nextGeneration = 1;
 
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, visitPiece,
-        globals, nextFrom, pieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete, dropPending;
+        globals, nextFrom, pieceEnd, killPieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete,
+        dropPending;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
 
@@ -358,8 +361,9 @@ public:
         Use(begin->get()).step();
         inTransaction = true;
     }
-    // Puts a complete set into the nodes a piece at a time, `written` after each.
-    void putInPlace(Publishing &p, const std::function<void()> &written)
+    // Puts a complete set into the nodes a piece at a time, `written` after each with the rows
+    // it changed.
+    void putInPlace(Publishing &p, const std::function<void(qint64)> &written)
     {
         for (const auto &[name, top] : p.writes) {
             const auto &[where, global] = name;
@@ -369,16 +373,17 @@ public:
         }
     }
     void putLayerInPlace(const QByteArray &where, const QByteArray &global, const HeldGlobal &hg,
-                         const std::function<void()> &written)
+                         const std::function<void(qint64)> &written)
     {
         {
-            // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
-            // everyone up as long as a whole import.
+            // A killed subtree goes 64 nodes at a time: one DELETE of a large global would hold
+            // everyone up as long as a whole import, and one of 256 nodes as long as several
+            // slices.
             for (const auto &[start, end] : hg.killed) {
                 for (QByteArray from = start;;) {
                     std::optional<QByteArray> upTo;
                     {
-                        Use u(pieceEnd->get());
+                        Use u(killPieceEnd->get());
                         u.text(1, where).text(2, global).blob(3, from).blob(4, end);
                         if (u.step())
                             upTo = u.column(0);
@@ -388,7 +393,7 @@ public:
                         u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
                         u.step();
                     }
-                    written();
+                    written(sqlite3_changes64(db));
                     if (!upTo)
                         break;
                     from = *upTo;
@@ -409,7 +414,7 @@ public:
                     u.step();
                 }
                 after = e->key().toByteArray();
-                written();
+                written(1);
             }
         }
     }
@@ -736,6 +741,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
         d->pieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1 OFFSET 256");
+        d->killPieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                               "ORDER BY key LIMIT 1 OFFSET 64");
         d->nextFrom = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1");
         d->begin = prep("BEGIN");
@@ -788,6 +795,7 @@ Store::~Store()
     d->globals.reset();
     d->nextFrom.reset();
     d->pieceEnd.reset();
+    d->killPieceEnd.reset();
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
@@ -922,11 +930,24 @@ bool Store::publishWrites(const std::function<void()> &between)
     // A piece at a time, with `between` after each, where the caller hands the server on once
     // its slice has run (committing what was written so far): a user who waits behind a large
     // request's commit waits a fraction of a slice, as behind any other long work.
-    const auto written = [&] {
+    //
+    // What is written since the last commit is committed every CommitRows rows whether anyone
+    // waits or not: a hand-over commits what the slice wrote, and a slice that ran for a while
+    // before someone asked would otherwise make that user wait for all of it. Commits change
+    // nothing other jobs see (they read through the same connection, and the set is theirs only
+    // once it is complete), only what survives a kill, which the mark decides.
+    qint64 sinceCommit = 0;
+    const auto wrote = [&](qint64 rows) {
+        sinceCommit += rows;
+        if (sinceCommit >= CommitRows) {
+            d->commitAndBegin();
+            sinceCommit = 0;
+        }
         g.unlock();
         between();
         g.lock();
     };
+    const auto written = [&] { wrote(1); };
     try {
         // Each node and killed subtree as a row of the set. Resumed by key: nothing may walk the
         // held nodes across a hand-over.
@@ -960,11 +981,11 @@ bool Store::publishWrites(const std::function<void()> &between)
     for (const auto &entry : p.writes)
         d->changed(entry.first.first, entry.first.second);
     try {
-        d->putInPlace(p, written);
+        d->putInPlace(p, wrote);
     } catch (...) {
         // Committed already: the rest goes in without handing on (or at the next start).
         try {
-            d->putInPlace(p, [] {});
+            d->putInPlace(p, [](qint64) {});
             Use(d->unmarkComplete->get()).integer(1, id).step();
             d->commitAndBegin();
         } catch (...) {}
@@ -978,7 +999,7 @@ bool Store::publishWrites(const std::function<void()> &between)
     // The set's rows are of no use now (and a start drops them): they go in pieces as well.
     for (qint64 from = 0; from < rows; from += PendingPiece) {
         Use(d->dropPending->get()).integer(1, id).integer(2, from).integer(3, from + PendingPiece).step();
-        written();
+        wrote(PendingPiece);
     }
     return true;
 }

@@ -373,6 +373,43 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndHoldNoOneUp)
     EXPECT_FALSE(store->inTransaction());
 }
 
+// A large set goes into the database in commits of a few dozen rows whether anyone waits or
+// not: a second connection, which reads only what was committed, never lags far behind what the
+// writer has put in place, so a hand-over to a waiting user has no more than that to commit.
+TEST_F(StoreGlobals, ALargeSetIsCommittedInShortPiecesWhileNobodyWaits)
+{
+    constexpr int Nodes = 2000;
+    store->begin();
+    for (int i = 1; i <= Nodes; ++i)
+        store->set("USER", "R", k({"old", QByteArray::number(i)}), "old");
+    store->commit();
+    Store committed(dir.path());
+    store->begin();
+    store->holdWrites();
+    store->kill("USER", "R", k({"old"}));
+    for (int i = 1; i <= Nodes; ++i)
+        store->set("USER", "R", k({"new", QByteArray::number(i)}), "new");
+    // The set's work a connection sees done: old nodes gone (from the first), new ones in.
+    const auto done = [&](Store &s) {
+        const auto number = [](const std::optional<QByteArray> &sub) {
+            return sub ? collation::decode(*sub).value(0).toInt() : 0;
+        };
+        const auto firstOld = s.order("USER", "R", k({"old"}), {}, 1);
+        return (firstOld ? number(firstOld) - 1 : Nodes) + number(s.order("USER", "R", k({"new"}), {}, -1));
+    };
+    int behind = 0, partlyCommitted = 0;
+    ASSERT_TRUE(store->publishWrites([&] {
+        // Nobody waits: the writer never hands over.
+        const int mine = done(*store), theirs = done(committed);
+        behind = std::max(behind, mine - theirs);
+        partlyCommitted += theirs > 0 && theirs < 2 * Nodes;
+    }));
+    store->commit();
+    EXPECT_LE(behind, 64);
+    EXPECT_GT(partlyCommitted, 0);
+    EXPECT_EQ(done(committed), 2 * Nodes);
+}
+
 // A counter is drawn from the database even while a request holds its writes, so two requests
 // held at once never draw the same number; a request that set the node itself counts on its own.
 TEST_F(StoreGlobals, CountersAreSharedByRequestsThatHoldTheirWrites)
