@@ -228,6 +228,11 @@ TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
     auto c = client();
     ASSERT_TRUE(c);
     ASSERT_EQ(c->call("x", {"f i=1:1:50 s ^KL(\"gone\",i)=i"}).value_or(""), B("<OK>\0"));
+    ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
+    // The request's time as the runs see it: over the nodes the last write left, the first write
+    // having warmed the store (it took about twice as long, so moments taken from it all fell
+    // past the end).
+    ASSERT_EQ(c->call("x", {"s ^KL(\"gone\")=1"}).value_or(""), B("<OK>\0"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
     const auto whole = std::chrono::steady_clock::now() - start;
@@ -238,8 +243,8 @@ TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
         const QByteArray before = state(*c);
         ASSERT_EQ(before, "gone v" + QByteArray::number(run - 1));
         ASSERT_TRUE(c->send(RawClient::request("x", {write("v" + QByteArray::number(run))})));
-        // From a third of the request's time to past its end.
-        std::this_thread::sleep_for(whole * (4 + run) / 12);
+        // From a sixth of the request's time to past its end.
+        std::this_thread::sleep_for(whole * (1 + run) / 12);
         FServer.kill();
         ASSERT_TRUE(FServer.start(dataDir()));
         c = client();
