@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray Fixture(const QString &name)
@@ -113,7 +115,8 @@ TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
         const TFormObject fromBinary = TBinaryForm::Read(binary);
         EXPECT_EQ(fromBinary, form);
         EXPECT_EQ(S(TFormText::Write(fromBinary)), S(text));
-        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(), binary.toHex().toStdString());
+        EXPECT_EQ(TBinaryForm::Write(TFormText::Read(TFormText::Write(fromBinary))).toHex().toStdString(),
+                  binary.toHex().toStdString());
     }
 }
 
@@ -138,8 +141,7 @@ TEST(FormText, ValuesReadAsTheirKinds)
     EXPECT_EQ(strings.Property("Empty")->Value.StringBytes(), "");
     EXPECT_EQ(strings.Property("Lines")->Value.StringBytes(), "Line1\r\nLine2");
     // Code-page bytes and #n runs name the same characters.
-    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6),
-              strings.Property("Coded")->Value.StringBytes());
+    EXPECT_EQ(strings.Property("Local")->Value.StringBytes().left(6), strings.Property("Coded")->Value.StringBytes());
 
     const TFormObject lists = TFormText::Read(Fixture(QStringLiteral("stringlists.txt")));
     const TFormValue &items = lists.Property("Items.Strings")->Value;
@@ -192,12 +194,13 @@ TEST(FormText, HeaderFormsAndOtherSpellings)
     EXPECT_EQ(o.Property("Mask")->Value.Int, -1);
     EXPECT_EQ(o.Children[0].Flags, TFormObject::ffInline);
     // The writer keeps the header and, for values it read, their spelling.
-    EXPECT_EQ(S(TFormText::Write(o)), "inherited Form2: TForm2 [3]\r\n"
-                                   "  Left = $FF\r\n"
-                                   "  Mask = $FFFFFFFF\r\n"
-                                   "  inline Frame1: TFrame1\r\n"
-                                   "  end\r\n"
-                                   "end\r\n");
+    EXPECT_EQ(S(TFormText::Write(o)),
+              "inherited Form2: TForm2 [3]\r\n"
+              "  Left = $FF\r\n"
+              "  Mask = $FFFFFFFF\r\n"
+              "  inline Frame1: TFrame1\r\n"
+              "  end\r\n"
+              "end\r\n");
     EXPECT_EQ(TBinaryForm::Read(TBinaryForm::Write(o)), o);
     EXPECT_EQ(TFormText::FormClassName("object Form1: TForm1\r\n  Left = 0\r\nend\r\n"), "TForm1");
     EXPECT_EQ(TFormText::FormClassName("object TPage\r\nend\r\n"), "");
@@ -214,7 +217,8 @@ TEST(FormText, ValuesSetInCodeAreLaidOutByTheWriter)
     o.SetProperty("Data", TFormValue::Binary(QByteArray(40, '\x01')));
     const QByteArray written = TFormText::Write(o);
     EXPECT_TRUE(written.contains("  Hint =\r\n    '" + QByteArray(64, 'x') + "' +\r\n")) << written.constData();
-    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01") + "\r\n    0101010101010101}\r\n"))
+    EXPECT_TRUE(written.contains("  Data = {\r\n    " + QByteArray(64, '0').replace("00", "01")
+                                 + "\r\n    0101010101010101}\r\n"))
         << written.constData();
     EXPECT_EQ(TFormText::Read(written).Property("Hint")->Value.StringBytes(), text);
 }
@@ -233,6 +237,8 @@ TEST(FormText, BrokenTextIsRefusedWithItsLine)
         {"object Form1: TForm1\r\n  Caption = 'open\r\nend\r\n", "line 2: unterminated string"},
         {"object Form1: TForm1\r\n  Data = {0A0}\r\nend\r\n", "line 2: invalid binary value"},
         {"object Form1: TForm1\r\n  Data = {0AZZ}\r\nend\r\n", "line 2: invalid binary value"},
+        {"object Form1: TForm1\r\n  Data = {\r\n    0A0B\r\n    0C0Z}\r\nend\r\n", "line 4: invalid binary value"},
+        {"object Form1: TForm1\r\n  Data = {\r\n    0A0B\r\n    0C0}\r\nend\r\n", "line 4: invalid binary value"},
         {"object Form1: TForm1\r\n  Data = {0A0B\r\n", "'}' expected"},
         {"object Form1: TForm1\r\n  S = [a, b\r\nend\r\n", "',' or ']' expected"},
         {"object Form1: TForm1\r\n  L = ('a'\r\n", "')' expected"},
@@ -244,15 +250,20 @@ TEST(FormText, BrokenTextIsRefusedWithItsLine)
         {"object Form1: TForm1\r\nend\r\nobject Form2: TForm2\r\nend\r\n", "line 3: end of text expected"},
         {"object Form1: TForm1\r\n  object A: TA\r\n  end\r\n  Left = 1\r\nend\r\n", "line 4: 'end' expected"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            TFormText::Read(c.text);
-            ADD_FAILURE() << "read";
-        } catch (const EFormError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
+    // Relaying a text reads it too, and refuses it alike.
+    const std::pair<const char *, std::function<void(const QByteArray &)>> readers[] = {
+        {"read", [](const QByteArray &text) { TFormText::Read(text); }},
+        {"relaid", [](const QByteArray &text) { TFormText::RelaidLines(text); }}};
+    for (const auto &[reader, read] : readers)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(reader) + ": " + c.text);
+            try {
+                read(c.text);
+                ADD_FAILURE() << "read";
+            } catch (const EFormError &e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
+            }
         }
-    }
 }
 
 TEST(FormText, NestingIsCappedForObjectsAndValues)

@@ -24,6 +24,23 @@ int HexDigit(char c)
     return -1;
 }
 
+// Whether text[from, to) holds hex digits, an even number of them, and blanks and line breaks
+// only. Written without a branch a character, so that the compiler checks many at once:
+// megabytes of picture data pass here when a form is relaid.
+bool IsWholeHex(const QByteArray &text, qsizetype from, qsizetype to)
+{
+    const auto *p = reinterpret_cast<const uchar *>(text.constData());
+    qsizetype digits = 0;
+    bool other = false;
+    for (qsizetype i = from; i < to; ++i) {
+        const uchar c = p[i];
+        const bool digit = uchar(c - '0') < 10 || uchar((c | 0x20) - 'a') < 6;
+        digits += digit;
+        other |= !digit && c > ' ';
+    }
+    return !other && digits % 2 == 0;
+}
+
 class TTextReader
 {
 public:
@@ -57,8 +74,16 @@ private:
         while (P < S.size() && quint8(S[P]) <= ' ')
             ++P;
     }
-    bool AtEnd() { SkipBlanks(); return P >= S.size(); }
-    char Peek() { SkipBlanks(); return P < S.size() ? S[P] : '\0'; }
+    bool AtEnd()
+    {
+        SkipBlanks();
+        return P >= S.size();
+    }
+    char Peek()
+    {
+        SkipBlanks();
+        return P < S.size() ? S[P] : '\0';
+    }
     void Expect(char c)
     {
         if (Peek() != c)
@@ -89,8 +114,8 @@ private:
     static bool IsWord(QByteArrayView w, const char *word) { return w.compare(word, Qt::CaseInsensitive) == 0; }
     static bool IsObjectWord(QByteArrayView w)
     {
-        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0 ||
-               w.compare("inline", Qt::CaseInsensitive) == 0;
+        return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0
+            || w.compare("inline", Qt::CaseInsensitive) == 0;
     }
     void Enter(int depth)
     {
@@ -377,6 +402,12 @@ private:
         const qsizetype close = S.indexOf('}', P);
         if (close < 0)
             Fail(QStringLiteral("'}' expected"));
+        // Relaid, the digits are only checked; a value that fails is read again below to name
+        // the line of its fault.
+        if (FRelaying && IsWholeHex(S, P, close)) {
+            P = close + 1;
+            return v;
+        }
         // At most one byte per two characters up to the brace; decoded straight into place.
         if (!FRelaying)
             v.Text.resize((close - P) / 2);
@@ -478,8 +509,8 @@ QByteArray FloatText(long double v, TFormValueType type)
 {
     char buf[64];
     const auto written = type == TFormValueType::fvSingle ? std::to_chars(buf, buf + sizeof buf, float(v))
-                         : type == TFormValueType::fvExtended ? std::to_chars(buf, buf + sizeof buf, v)
-                                                              : std::to_chars(buf, buf + sizeof buf, double(v));
+        : type == TFormValueType::fvExtended              ? std::to_chars(buf, buf + sizeof buf, v)
+                                                          : std::to_chars(buf, buf + sizeof buf, double(v));
     QByteArray text(buf, written.ptr - buf);
     if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
         text += ".0";
@@ -608,15 +639,18 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
         out += first.trimmed();
     }
     out.EndLine();
-    QList<QByteArrayView> lines;
-    while (lineEnd >= 0) {
-        const qsizetype start = lineEnd + 1;
-        lineEnd = source.indexOf('\n', start);
-        QByteArrayView line(source.constData() + start, (lineEnd < 0 ? source.size() : lineEnd) - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(line);
-    }
+    // The further lines are visited twice, for the least indentation and to write them, and not
+    // gathered: a picture's data has thousands.
+    const auto forEachLine = [&source, lineEnd](auto visit) {
+        for (qsizetype end = lineEnd; end >= 0;) {
+            const qsizetype start = end + 1;
+            end = source.indexOf('\n', start);
+            QByteArrayView line(source.constData() + start, (end < 0 ? source.size() : end) - start);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            visit(line);
+        }
+    };
     const auto indentOf = [](QByteArrayView line) {
         qsizetype n = 0;
         while (n < line.size() && line[n] == ' ')
@@ -624,18 +658,19 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
         return n;
     };
     qsizetype least = -1;
-    for (const QByteArrayView line : lines)
+    forEachLine([&](QByteArrayView line) {
         if (!line.trimmed().isEmpty() && (least < 0 || indentOf(line) < least))
             least = indentOf(line);
+    });
     const qsizetype base = qsizetype(level + 1) * 2;
-    for (const QByteArrayView line : lines) {
+    forEachLine([&](QByteArrayView line) {
         const qsizetype indent = indentOf(line);
         const QByteArrayView rest = line.sliced(indent).trimmed();
         if (indent > 0 || !rest.isEmpty())
             out.Blanks(std::max<qsizetype>(0, indent - std::max<qsizetype>(least, 0) + base));
         out += rest;
         out.EndLine();
-    }
+    });
 }
 
 template <class Out>
