@@ -10,6 +10,7 @@
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "interleaved.h"
+#include "platform/memorypolicy.h"
 #include "verdicts.h"
 
 #include <QBuffer>
@@ -120,6 +121,8 @@ BENCHMARK(BM_ReadAndGeneratePictureForm)->Iterations(1)->UseRealTime()->Unit(ben
 
 int main(int argc, char **argv)
 {
+    // The studio's: how freed memory is kept decides what a large form costs.
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
