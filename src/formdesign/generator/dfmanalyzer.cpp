@@ -1169,11 +1169,16 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
     // size. Appended line by line, a value of megabytes was copied into ever larger buffers,
     // which cost more per byte the larger the form.
     qsizetype room = 0;
+    int last = int(FLines.size()); // the line of the closing brace, if any
+    qsizetype lastClose = -1;
     for (int at = FLineIndex; at < FLines.size(); ++at) {
         const qsizetype close = FLines[at].indexOf('}');
         room += (close >= 0 ? close : FLines[at].size()) / 2;
-        if (close >= 0)
+        if (close >= 0) {
+            last = at;
+            lastClose = close;
             break;
+        }
     }
     FBinaryValue.resize(room);
     char *const first = FBinaryValue.data();
@@ -1181,7 +1186,7 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
     bool decoding = true;
     for (int at = FLineIndex; at < FLines.size(); ++at) {
         const QByteArray &data = FLines[at];
-        const qsizetype close = data.indexOf('}');
+        const qsizetype close = at == last ? lastClose : -1;
         const qsizetype digit = FirstNonBlank(data, 0);
         if (at == FLineIndex)
             FResourceStart = FLayout.Place(at, digit + 1);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 namespace {
 
@@ -25,20 +26,30 @@ int HexDigit(char c)
 }
 
 // Whether text[from, to) holds hex digits, an even number of them, and blanks and line breaks
-// only. Written without a branch a character, so that the compiler checks many at once:
-// megabytes of picture data pass here when a form is relaid.
+// only: megabytes of picture data pass here when a form is relaid. The characters are checked in
+// blocks of 32 of fixed length without a branch, which the compiler turns into vector
+// instructions at -O2 (a loop to the end of the value it leaves a character at a time).
 bool IsWholeHex(const QByteArray &text, qsizetype from, qsizetype to)
 {
     const auto *p = reinterpret_cast<const uchar *>(text.constData());
-    qsizetype digits = 0;
-    bool other = false;
-    for (qsizetype i = from; i < to; ++i) {
-        const uchar c = p[i];
-        const bool digit = uchar(c - '0') < 10 || uchar((c | 0x20) - 'a') < 6;
+    const auto check = [](uchar c, int &digits, int &other) {
+        const int digit = (uchar(c - '0') < 10) | (uchar((c | 0x20) - 'a') < 6);
         digits += digit;
-        other |= !digit && c > ' ';
+        other |= (c > ' ') & !digit;
+    };
+    qsizetype digits = 0;
+    int other = 0;
+    qsizetype i = from;
+    for (; i + 32 <= to; i += 32) {
+        int blockDigits = 0;
+        for (int k = 0; k < 32; ++k)
+            check(p[i + k], blockDigits, other);
+        digits += blockDigits;
     }
-    return !other && digits % 2 == 0;
+    int tailDigits = 0;
+    for (; i < to; ++i)
+        check(p[i], tailDigits, other);
+    return !other && (digits + tailDigits) % 2 == 0;
 }
 
 class TTextReader
@@ -588,18 +599,20 @@ class TLinesOut
 {
 public:
     explicit TLinesOut(qsizetype linesHint) { FLines.reserve(linesHint); }
-    void operator+=(QByteArrayView piece) { FLine.append(piece); }
-    void operator+=(char c) { FLine.append(c); }
-    void Blanks(qsizetype n) { FLine.append(n, ' '); }
+    void operator+=(QByteArrayView piece) { FLine.append(piece.data(), size_t(piece.size())); }
+    void operator+=(char c) { FLine.push_back(c); }
+    void Blanks(qsizetype n) { FLine.append(size_t(n), ' '); }
     void EndLine()
     {
-        FLines.append(QByteArray(FLine.constData(), FLine.size()));
-        FLine.resize(0);
+        FLines.append(QByteArray(FLine.data(), qsizetype(FLine.size())));
+        FLine.clear();
     }
     QList<QByteArray> Take() { return std::move(FLines); }
 
 private:
-    QByteArray FLine;
+    // A plain buffer: QByteArray's append goes through its general insert, a cost on each of the
+    // three or four pieces of every line.
+    std::string FLine;
     QList<QByteArray> FLines;
 };
 
@@ -788,12 +801,28 @@ QByteArray TFormText::Write(const TFormObject &object)
     return out.Take();
 }
 
+namespace {
+
+// The line breaks counted by memchr, which takes many bytes a step: counted a character at a
+// time, they cost a sixteenth of generating a form of pictures.
+qsizetype LineCount(const QByteArray &text)
+{
+    qsizetype lines = 1;
+    const char *end = text.constData() + text.size();
+    for (const char *at = text.constData(); (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))));
+         ++at)
+        ++lines;
+    return lines;
+}
+
+} // namespace
+
 QList<QByteArray> TFormText::RelaidLines(const QByteArray &text)
 {
     TTextReader reader(text, true);
     // Values are written as they were read, so the text has about as many lines as it will be
     // written with: the list of lines grows once.
-    TLinesOut out(std::count(text.cbegin(), text.cend(), '\n') + 1);
+    TLinesOut out(LineCount(text));
     WriteObject(out, reader.ReadRoot(), 0);
     return out.Take();
 }
