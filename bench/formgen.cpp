@@ -17,6 +17,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "platform/memorypolicy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,8 @@ BENCHMARK(BM_ServerRoute)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
+    // The studio's: how freed memory is kept decides what a large form costs.
+    ApplyMemoryPolicy();
     // The form of 200,000 objects is made when its step runs, after the smaller forms' step.
     std::printf("form texts: %.2f MB (%d objects), %.2f MB (%d objects)\n", double(benchforms::Form().size()) / 1e6,
                 benchforms::FormObjects, double(benchforms::LargeForm().size()) / 1e6, benchforms::LargeFormObjects);

@@ -9,6 +9,7 @@
 #include "bigform.h"
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "platform/memorypolicy.h"
 #include "readgenerate.h"
 #include "verdicts.h"
 
@@ -94,6 +95,8 @@ BENCHMARK(BM_ReadAndGeneratePictureForm)->Iterations(1)->UseRealTime()->Unit(ben
 
 int main(int argc, char **argv)
 {
+    // The studio's: how freed memory is kept decides what a large form costs.
+    ApplyMemoryPolicy();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

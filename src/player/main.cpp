@@ -1,6 +1,7 @@
 // The player: logs on with the studio's values and shows the project or form class it was asked
 // to run. The password comes on standard input ("-w-").
 #include "connection/mconnect.h"
+#include "platform/memorypolicy.h"
 #include "player/playerrun.h"
 #include "player/view/playerwindow.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    ApplyMemoryPolicy();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(PlayerProgramName));
     QString error;

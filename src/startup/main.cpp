@@ -1,11 +1,13 @@
 // The studio: logon, main window, message loop, goodbye to the server.
 #include "platform/gui/applicationhandler.h"
+#include "platform/memorypolicy.h"
 #include "startup/startup.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    ApplyMemoryPolicy();
     TKestrinApplication application(argc, argv);
     TStartup startup;
     QString error;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray Fixture(const QString &name)
@@ -292,6 +294,8 @@ TEST(FormText, BrokenTextIsRefusedWithItsLine)
         {"object Form1: TForm1\r\n  Caption = 'open\r\nend\r\n", "line 2: unterminated string"},
         {"object Form1: TForm1\r\n  Data = {0A0}\r\nend\r\n", "line 2: invalid binary value"},
         {"object Form1: TForm1\r\n  Data = {0AZZ}\r\nend\r\n", "line 2: invalid binary value"},
+        {"object Form1: TForm1\r\n  Data = {\r\n    0A0B\r\n    0C0Z}\r\nend\r\n", "line 4: invalid binary value"},
+        {"object Form1: TForm1\r\n  Data = {\r\n    0A0B\r\n    0C0}\r\nend\r\n", "line 4: invalid binary value"},
         {"object Form1: TForm1\r\n  Data = {0A0B\r\n", "'}' expected"},
         {"object Form1: TForm1\r\n  S = [a, b\r\nend\r\n", "',' or ']' expected"},
         {"object Form1: TForm1\r\n  L = ('a'\r\n", "')' expected"},
@@ -303,15 +307,20 @@ TEST(FormText, BrokenTextIsRefusedWithItsLine)
         {"object Form1: TForm1\r\nend\r\nobject Form2: TForm2\r\nend\r\n", "line 3: end of text expected"},
         {"object Form1: TForm1\r\n  object A: TA\r\n  end\r\n  Left = 1\r\nend\r\n", "line 4: 'end' expected"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            TFormText::Read(c.text);
-            ADD_FAILURE() << "read";
-        } catch (const EFormError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
+    // Relaying a text reads it too, and refuses it alike.
+    const std::pair<const char *, std::function<void(const QByteArray &)>> readers[] = {
+        {"read", [](const QByteArray &text) { TFormText::Read(text); }},
+        {"relaid", [](const QByteArray &text) { TFormText::RelaidLines(text); }}};
+    for (const auto &[reader, read] : readers)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(reader) + ": " + c.text);
+            try {
+                read(c.text);
+                ADD_FAILURE() << "read";
+            } catch (const EFormError &e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
+            }
         }
-    }
 }
 
 TEST(FormText, NestingIsCappedForObjectsAndValues)

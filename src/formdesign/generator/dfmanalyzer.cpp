@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <type_traits>
 
@@ -158,10 +159,7 @@ QByteArray ScriptString(const QByteArray &bytes)
     return out + '"';
 }
 
-QByteArray Dequoted(const QByteArray &s)
-{
-    return s.size() >= 2 ? s.mid(1, s.size() - 2) : QByteArray();
-}
+QByteArray Dequoted(const QByteArray &s) { return s.size() >= 2 ? s.mid(1, s.size() - 2) : QByteArray(); }
 
 // "Name = value": the name before the first " =", the value after the first "= ".
 void SplitPropertyLine(const QByteArray &line, QByteArray &name, QByteArray &value)
@@ -184,7 +182,8 @@ QByteArray QuotedNames(const QByteArrayList &names)
 
 bool IsMenuItemClass(const QByteArray &c) { return c == "TMenuItem" || c == "CMenuItem"; }
 
-template <class T> T *TakeOrAdd(TOwnedList<T> &list, const QByteArray &name, TCacheClass &cls)
+template <class T>
+T *TakeOrAdd(TOwnedList<T> &list, const QByteArray &name, TCacheClass &cls)
 {
     if (T *item = list.FindName(name))
         return item;
@@ -196,7 +195,8 @@ template <class T> T *TakeOrAdd(TOwnedList<T> &list, const QByteArray &name, TCa
 
 // Puts the members of Source in place of those of Target: a member of the same name keeps its
 // record (callers may hold it), changed where the generation changed it.
-template <class T> void TakeOver(TOwnedList<T> &target, TOwnedList<T> &source)
+template <class T>
+void TakeOver(TOwnedList<T> &target, TOwnedList<T> &source)
 {
     // By name, first record of a name first, as a search of the list would find them.
     QHash<QByteArray, QList<int>> byName;
@@ -386,7 +386,8 @@ void TDFMAnalyzer::Generate(TCacheClass &Target, TMConnect *Server)
     if (Target.IsForm() && Server)
         FInitMethod->Code = ServerInitialization(*Server);
     else
-        FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
+        FInitMethod->Code << " s MApplication.ClientState=\"Wait\""
+                          << " q";
     SplitInitialization(work, *FInitMethod, "initvalue");
     GenerateLoadResources(work);
 
@@ -419,7 +420,8 @@ void TDFMAnalyzer::ConvertForm()
     FInitMethod->PublicList = "MApplication";
     FCreates = {" s MApplication.ClientState=\"Loading\", %MApplication=MApplication ", " d ..LoadResources()"};
     if (FOptimized) {
-        FCreates << " $$$STARTBINDING" << " $$$CREATECONTROL(" + formClass + ",..Form,0,TLVCLParentAddress,0)";
+        FCreates << " $$$STARTBINDING"
+                 << " $$$CREATECONTROL(" + formClass + ",..Form,0,TLVCLParentAddress,0)";
         code << " $$$FINISHBINDING";
     } else {
         FCreates << " s ..Form=##class(" + formClass + ").%New(initvalue)";
@@ -522,11 +524,11 @@ void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray 
     const bool menuItem = IsMenuItemClass(className);
     QByteArray create;
     if (FOptimized)
-        create = " $$$CREATECONTROL(" + server + ",.." + ref + ",.." + (menuItem ? "Form" : ParentRef) + ",0," +
-                 staticFlag + ')';
+        create = " $$$CREATECONTROL(" + server + ",.." + ref + ",.." + (menuItem ? "Form" : ParentRef) + ",0,"
+            + staticFlag + ')';
     else
-        create = " s .." + ref + "=##class(" + server + ").%New($lb(.." + (menuItem ? "Form" : ParentRef) +
-                 ".Address,0))";
+        create =
+            " s .." + ref + "=##class(" + server + ").%New($lb(.." + (menuItem ? "Form" : ParentRef) + ".Address,0))";
     FCreates << create;
     if (menuItem)
         FMenuAdds << (IsMenuItemClass(ParentClass) ? " d .." + ParentRef + ".Add(.." + ref + ')'
@@ -619,8 +621,8 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
                 restValues << Batch.Values[i];
             }
         }
-        code << " d " + ObjectRef + '.' + path + ".SetMultiProperty(" + QuotedNames(restNames) + ',' +
-                    LbList(restValues) + ')';
+        code << " d " + ObjectRef + '.' + path + ".SetMultiProperty(" + QuotedNames(restNames) + ','
+                + LbList(restValues) + ')';
     }
     Batch = TBatch();
 }
@@ -851,8 +853,8 @@ bool TDFMAnalyzer::ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue)
     switch (Kind) {
     case TFormTypeKind::tkInteger:
     case TFormTypeKind::tkInt64:
-        return IsDecimalInteger(RawValue) ||
-               (IsIdentifier(RawValue) && IsDefineName(QByteArray(RawValue).replace('_', QByteArray())));
+        return IsDecimalInteger(RawValue)
+            || (IsIdentifier(RawValue) && IsDefineName(QByteArray(RawValue).replace('_', QByteArray())));
     case TFormTypeKind::tkChar: {
         if (RawValue.startsWith('#')) {
             bool ok = false;
@@ -874,7 +876,8 @@ bool TDFMAnalyzer::ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue)
         if (RawValue == "[]")
             return true;
         const QByteArrayList members = RawValue.mid(1, RawValue.size() - 2).split(',');
-        return std::all_of(members.begin(), members.end(), [](const QByteArray &m) { return IsIdentifier(m.trimmed()); });
+        return std::all_of(members.begin(), members.end(),
+                           [](const QByteArray &m) { return IsIdentifier(m.trimmed()); });
     }
     case TFormTypeKind::tkMethod:
         return IsValidMemberName(RawValue);
@@ -1011,8 +1014,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
             return {};
         }
         if (!IsObjectName(RawValue) || !IsValidMemberName(RawValue)) {
-            AddWarning("Value of property " + ClassName + '.' + Name + " is not a component of this form: " +
-                       RawValue);
+            AddWarning("Value of property " + ClassName + '.' + Name + " is not a component of this form: " + RawValue);
             FResultKind = rkHandled;
             return {};
         }
@@ -1063,27 +1065,37 @@ TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
 
 namespace {
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+// The value of each hex digit, -1 for any other character: one look-up a character of
+// megabytes of picture data.
+constexpr std::array<qint8, 256> HexValues = [] {
+    std::array<qint8, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = qint8(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = values[size_t(c + 'a' - 'A')] = qint8(c - 'A' + 10);
+    return values;
+}();
 
-int HexValue(char c) { return IsDigit(c) ? c - '0' : (c & ~0x20) - 'A' + 10; }
-
-// Appends the bytes of the hex pairs of text[from, to); false at the first character that is no
-// hex digit (the pairs before it are kept).
-bool AppendHex(QByteArray &bytes, const QByteArray &text, qsizetype from, qsizetype to)
+// Writes the bytes of the hex pairs of text[from, to) at out and moves it past them; false at
+// the first character that is no hex digit (the pairs before it are written) or when a digit is
+// left over.
+bool DecodeHex(char *&out, const QByteArray &text, qsizetype from, qsizetype to)
 {
-    const qsizetype pairs = (to - from) / 2;
-    const qsizetype start = bytes.size();
-    bytes.resize(start + pairs);
-    char *out = bytes.data() + start;
-    const char *in = text.constData() + from;
-    for (qsizetype i = 0; i < pairs; ++i, in += 2) {
-        if (!IsHexDigit(in[0]) || !IsHexDigit(in[1])) {
-            bytes.truncate(start + i);
-            return false;
+    const auto *in = reinterpret_cast<const uchar *>(text.constData() + from);
+    // A local pointer: a char stored through the caller's might be its own bytes, read back each time.
+    char *at = out;
+    bool whole = (to - from) % 2 == 0;
+    for (qsizetype i = 0; i < (to - from) / 2; ++i, in += 2) {
+        const int high = HexValues[in[0]], low = HexValues[in[1]];
+        if (high < 0 || low < 0) {
+            whole = false;
+            break;
         }
-        *out++ = char(HexValue(in[0]) << 4 | HexValue(in[1]));
+        *at++ = char(high << 4 | low);
     }
-    return (to - from) % 2 == 0;
+    out = at;
+    return whole;
 }
 
 // The end of the text of line[from, to) without its trailing blanks.
@@ -1140,31 +1152,55 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
     const int propertyLine = FLineIndex - 1;
     const QByteArray &line = FLines[propertyLine];
     const qsizetype open = line.indexOf('{');
-    bool decoding = true;
     if (RawValue.contains('}')) {
         const qsizetype close = line.indexOf('}', open);
         const qsizetype digit = FirstNonBlank(line, open + 1);
-        AppendHex(FBinaryValue, line, digit, TrimmedEnd(line, digit, close));
+        const qsizetype end = TrimmedEnd(line, digit, close);
+        FBinaryValue.resize((end - digit) / 2);
+        char *out = FBinaryValue.data();
+        DecodeHex(out, line, digit, end);
+        FBinaryValue.truncate(out - FBinaryValue.constData());
         FResourceStart = FLayout.Place(propertyLine, digit + 1);
         FResourceEnd = FLayout.Place(propertyLine, close + 1);
         FValueHasHex = close > digit;
         return;
     }
+    // The lines up to the closing brace first: the bytes are written into a buffer of their
+    // size. Appended line by line, a value of megabytes was copied into ever larger buffers,
+    // which cost more per byte the larger the form.
+    qsizetype room = 0;
+    int last = int(FLines.size()); // the line of the closing brace, if any
+    qsizetype lastClose = -1;
+    for (int at = FLineIndex; at < FLines.size(); ++at) {
+        const qsizetype close = FLines[at].indexOf('}');
+        room += (close >= 0 ? close : FLines[at].size()) / 2;
+        if (close >= 0) {
+            last = at;
+            lastClose = close;
+            break;
+        }
+    }
+    FBinaryValue.resize(room);
+    char *const first = FBinaryValue.data();
+    char *out = first;
+    bool decoding = true;
     for (int at = FLineIndex; at < FLines.size(); ++at) {
         const QByteArray &data = FLines[at];
-        const qsizetype close = data.indexOf('}');
+        const qsizetype close = at == last ? lastClose : -1;
         const qsizetype digit = FirstNonBlank(data, 0);
         if (at == FLineIndex)
             FResourceStart = FLayout.Place(at, digit + 1);
         if (decoding)
-            decoding = AppendHex(FBinaryValue, data, digit, TrimmedEnd(data, digit, close >= 0 ? close : data.size()));
+            decoding = DecodeHex(out, data, digit, TrimmedEnd(data, digit, close >= 0 ? close : data.size()));
         if (close >= 0) {
+            FBinaryValue.truncate(out - first);
             FResourceEnd = FLayout.Place(at, close + 1);
             FValueHasHex = !FBinaryValue.isEmpty();
             FLineIndex = at + 1;
             return;
         }
     }
+    FBinaryValue.truncate(out - first);
     // No closing brace: the rest of the text was the value.
     FLineIndex = int(FLines.size());
 }
@@ -1179,8 +1215,8 @@ void TDFMAnalyzer::ConvertResource(const QByteArray &Name, const QByteArray &Con
         if (FBinaryValue.isEmpty())
             return;
         const QByteArray key = Name == "ReportForm"
-                                   ? className + ".TLVReport." + FReportNameOf.value(Control.toLower(), Control)
-                                   : className + '.' + Control + '.' + Name;
+            ? className + ".TLVReport." + FReportNameOf.value(Control.toLower(), Control)
+            : className + '.' + Control + '.' + Name;
         assign(key);
         AddResource(key, FBinaryValue);
         FDestroyMethod->Code.prepend(" d ..Resources.RemoveAt(" + ResourceLiteral(key) + ')');
@@ -1193,7 +1229,7 @@ void TDFMAnalyzer::ConvertResource(const QByteArray &Name, const QByteArray &Con
     const TPictureData picture = ReadPictureData(FBinaryValue, Name == "Picture.Data");
     if (picture.Valid && !IsGraphicClass(picture.ClassName))
         throw EFormError(QStringLiteral("Error converting design definition. Class '%1' not registered")
-                                   .arg(ToUnicode(picture.ClassName)));
+                             .arg(ToUnicode(picture.ClassName)));
     if (picture.Valid && picture.Size < 1)
         return;
     if (!picture.Valid || picture.Truncated)
@@ -1228,24 +1264,24 @@ void TDFMAnalyzer::GenerateLoadResources(TCacheClass &Target) const
     }
     const QByteArray className = DoubleQuotes(QualifyClassName(Target.Name, FVersion, QByteArray()));
     const auto openMethod = [&](int piece) {
-        code << " s method=##class(%Dictionary.MethodDefinition).%OpenId(\"" + className + "||" +
-                    TStoredDesign::MethodName(piece) + "\")";
+        code << " s method=##class(%Dictionary.MethodDefinition).%OpenId(\"" + className + "||"
+                + TStoredDesign::MethodName(piece) + "\")";
     };
     code << " ; Method is generated by Tolvan. Do not modify the code."
          << " ; n stream,str,str1,method,len,div,i,n";
     openMethod(0);
     code << "";
-    const QByteArray readLines[] = {"s str=method.Implementation.Read(.len)",
-                                    "s str=$TR(str,\" ;\"_$c(10)_$c(13),\"\"),str1=\"\"",
-                                    "f n=1:2:$l(str) s str1=str1_$C($ZH($E(str,n,n+1))) ;Hex to Binary conversion",
-                                    "d stream.Write(str1)"};
+    const QByteArray readLines[] = {
+        "s str=method.Implementation.Read(.len)", "s str=$TR(str,\" ;\"_$c(10)_$c(13),\"\"),str1=\"\"",
+        "f n=1:2:$l(str) s str1=str1_$C($ZH($E(str,n,n+1))) ;Hex to Binary conversion", "d stream.Write(str1)"};
     // Reads Count stored characters from Start of the open method into stream, 32,000 a read; a
     // chunk starts on a hex pair and holds whole pairs, as every stored line does.
     const auto read = [&](qint64 start, qint64 count) {
         code << " d method.Implementation.MoveTo(" + QByteArray::number(start) + ')';
         const QByteArray n = QByteArray::number(count);
         if (count > 31999) {
-            code << " s len=32000,div=" + n + "\\32000" << " for i=1:1:div  d";
+            code << " s len=32000,div=" + n + "\\32000"
+                 << " for i=1:1:div  d";
             for (const QByteArray &line : readLines)
                 code << " . " + line;
             code << " s len=" + n + "#32000";
@@ -1293,7 +1329,8 @@ QString RegenerateImportedFormClass(TCacheClass &cls, const QList<std::pair<QByt
     try {
         GenerateFormCode(cls, optimized, server);
     } catch (const ETolvanUserError &e) {
-        return QStringLiteral("The form code of class '%1' was not regenerated: %2").arg(ToUnicode(cls.Name), e.message());
+        return QStringLiteral("The form code of class '%1' was not regenerated: %2")
+            .arg(ToUnicode(cls.Name), e.message());
     }
     return {};
 }

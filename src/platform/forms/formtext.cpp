@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,33 @@ int HexDigit(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// Whether text[from, to) holds hex digits, an even number of them, and blanks and line breaks
+// only: megabytes of picture data pass here when a form is relaid. The characters are checked in
+// blocks of 32 of fixed length without a branch, which the compiler turns into vector
+// instructions at -O2 (a loop to the end of the value it leaves a character at a time).
+bool IsWholeHex(const QByteArray &text, qsizetype from, qsizetype to)
+{
+    const auto *p = reinterpret_cast<const uchar *>(text.constData());
+    const auto check = [](uchar c, int &digits, int &other) {
+        const int digit = (uchar(c - '0') < 10) | (uchar((c | 0x20) - 'a') < 6);
+        digits += digit;
+        other |= (c > ' ') & !digit;
+    };
+    qsizetype digits = 0;
+    int other = 0;
+    qsizetype i = from;
+    for (; i + 32 <= to; i += 32) {
+        int blockDigits = 0;
+        for (int k = 0; k < 32; ++k)
+            check(p[i + k], blockDigits, other);
+        digits += blockDigits;
+    }
+    int tailDigits = 0;
+    for (; i < to; ++i)
+        check(p[i], tailDigits, other);
+    return !other && (digits + tailDigits) % 2 == 0;
 }
 
 class TTextReader
@@ -385,6 +413,12 @@ private:
         const qsizetype close = S.indexOf('}', P);
         if (close < 0)
             Fail(QStringLiteral("'}' expected"));
+        // Relaid, the digits are only checked; a value that fails is read again below to name
+        // the line of its fault.
+        if (FRelaying && IsWholeHex(S, P, close)) {
+            P = close + 1;
+            return v;
+        }
         // At most one byte per two characters up to the brace; decoded straight into place.
         if (!FRelaying)
             v.Text.resize((close - P) / 2);
@@ -565,18 +599,20 @@ class TLinesOut
 {
 public:
     explicit TLinesOut(qsizetype linesHint) { FLines.reserve(linesHint); }
-    void operator+=(QByteArrayView piece) { FLine.append(piece); }
-    void operator+=(char c) { FLine.append(c); }
-    void Blanks(qsizetype n) { FLine.append(n, ' '); }
+    void operator+=(QByteArrayView piece) { FLine.append(piece.data(), size_t(piece.size())); }
+    void operator+=(char c) { FLine.push_back(c); }
+    void Blanks(qsizetype n) { FLine.append(size_t(n), ' '); }
     void EndLine()
     {
-        FLines.append(QByteArray(FLine.constData(), FLine.size()));
-        FLine.resize(0);
+        FLines.append(QByteArray(FLine.data(), qsizetype(FLine.size())));
+        FLine.clear();
     }
     QList<QByteArray> Take() { return std::move(FLines); }
 
 private:
-    QByteArray FLine;
+    // A plain buffer: QByteArray's append goes through its general insert, a cost on each of the
+    // three or four pieces of every line.
+    std::string FLine;
     QList<QByteArray> FLines;
 };
 
@@ -616,15 +652,29 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
         out += first.trimmed();
     }
     out.EndLine();
-    QList<QByteArrayView> lines;
-    while (lineEnd >= 0) {
-        const qsizetype start = lineEnd + 1;
-        lineEnd = source.indexOf('\n', start);
-        QByteArrayView line(source.constData() + start, (lineEnd < 0 ? source.size() : lineEnd) - start);
+    // The further lines are visited twice, for the least indentation and to write them, and not
+    // gathered: a picture's data has thousands. Each is visited with the line after it (null
+    // after the last).
+    const auto lineFrom = [&source](qsizetype start, qsizetype &end) {
+        end = source.indexOf('\n', start);
+        QByteArrayView line(source.constData() + start, (end < 0 ? source.size() : end) - start);
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.append(line);
-    }
+        return line;
+    };
+    const auto forEachLine = [&lineFrom, lineEnd](auto visit) {
+        qsizetype end = lineEnd;
+        QByteArrayView line = lineFrom(end + 1, end);
+        for (bool last = end < 0; !last;) {
+            qsizetype nextEnd = 0;
+            const QByteArrayView next = lineFrom(end + 1, nextEnd);
+            visit(line, next);
+            line = next;
+            last = nextEnd < 0;
+            end = nextEnd;
+        }
+        visit(line, QByteArrayView());
+    };
     const auto indentOf = [](QByteArrayView line) {
         qsizetype n = 0;
         while (n < line.size() && line[n] == ' ')
@@ -634,23 +684,23 @@ void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int
     // A line of blanks counts when it heads a long item of a list: the next line, deeper, is the
     // first piece of a continued string. In a list of long items alone it is the least indented
     // line. Other lines of blanks have no place in the layout and keep what they have.
-    const auto headsLongItem = [&](qsizetype i) {
-        return indentOf(lines[i]) > 0 && i + 1 < lines.size() && indentOf(lines[i + 1]) > indentOf(lines[i])
-            && lines[i + 1].trimmed().endsWith('+');
+    const auto headsLongItem = [&indentOf](QByteArrayView line, QByteArrayView next) {
+        return indentOf(line) > 0 && !next.isNull() && indentOf(next) > indentOf(line) && next.trimmed().endsWith('+');
     };
     qsizetype least = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if ((!lines[i].trimmed().isEmpty() || headsLongItem(i)) && (least < 0 || indentOf(lines[i]) < least))
-            least = indentOf(lines[i]);
+    forEachLine([&](QByteArrayView line, QByteArrayView next) {
+        if ((!line.trimmed().isEmpty() || headsLongItem(line, next)) && (least < 0 || indentOf(line) < least))
+            least = indentOf(line);
+    });
     const qsizetype base = qsizetype(level + 1) * 2;
-    for (const QByteArrayView line : lines) {
+    forEachLine([&](QByteArrayView line, QByteArrayView) {
         const qsizetype indent = indentOf(line);
         const QByteArrayView rest = line.sliced(indent).trimmed();
         if (indent > 0 || !rest.isEmpty())
             out.Blanks(std::max<qsizetype>(0, indent - std::max<qsizetype>(least, 0) + base));
         out += rest;
         out.EndLine();
-    }
+    });
 }
 
 template <class Out>
@@ -767,12 +817,28 @@ QByteArray TFormText::Write(const TFormObject &object)
     return out.Take();
 }
 
+namespace {
+
+// The line breaks counted by memchr, which takes many bytes a step: counted a character at a
+// time, they cost a sixteenth of generating a form of pictures.
+qsizetype LineCount(const QByteArray &text)
+{
+    qsizetype lines = 1;
+    const char *end = text.constData() + text.size();
+    for (const char *at = text.constData(); (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))));
+         ++at)
+        ++lines;
+    return lines;
+}
+
+} // namespace
+
 QList<QByteArray> TFormText::RelaidLines(const QByteArray &text)
 {
     TTextReader reader(text, true);
     // Values are written as they were read, so the text has about as many lines as it will be
     // written with: the list of lines grows once.
-    TLinesOut out(std::count(text.cbegin(), text.cend(), '\n') + 1);
+    TLinesOut out(LineCount(text));
     WriteObject(out, reader.ReadRoot(), 0);
     return out.Take();
 }
