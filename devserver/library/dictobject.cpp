@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace devserver::dictionary {
 
@@ -681,6 +683,7 @@ DictObjectP DictObject::read(Context &ctx, KindId kind, const QByteArray &id, in
     // two states of it, so the read starts again (or, with `changedMeanwhile`, ends so that its
     // caller starts again); after MaxCutReads such starts it goes on uncut.
     constexpr int MaxCutReads = 2;
+    constexpr std::size_t BuildStepNodes = 32;
     for (int attempt = 0;; ++attempt) {
         std::optional<steps::NoYield> uncut;
         if (attempt >= MaxCutReads && !changedMeanwhile)
@@ -697,9 +700,19 @@ DictObjectP DictObject::read(Context &ctx, KindId kind, const QByteArray &id, in
                     walk->visit(member);
         };
         bool changed = false;
+        // Building the definitions is most of a piece's work: the store walk only takes the
+        // piece's nodes (sharing their bytes), and they are built after it with a step every few
+        // nodes, so no stretch between two steps is a whole piece's building.
+        std::vector<std::pair<QByteArray, QByteArray>> nodes;
         for (std::optional<QByteArray> from = QByteArray(); from && !changed;) {
+            nodes.clear();
             from = ctx.store.visitPiece(ctx.nameSpace, DefinitionGlobal, root, *from,
-                                        [&](const QByteArray &k, const QByteArray &v) { loader.add(k, v); });
+                                        [&](const QByteArray &k, const QByteArray &v) { nodes.emplace_back(k, v); });
+            for (std::size_t n = 0; n < nodes.size(); ++n) {
+                if (n % BuildStepNodes == BuildStepNodes - 1)
+                    steps::step();
+                loader.add(nodes[n].first, nodes[n].second);
+            }
             if (from) {
                 visitRead();
                 steps::step();

@@ -92,8 +92,9 @@ TEST_F(ClassSlices, ALargeClassReadsBackExactlyInPiecesAndSavesOnlyWhatChanged)
     Context ctx = context();
     DictObjectP def = DictObject::open(ctx, KindId::Class, "Test.Large", 0);
     ASSERT_TRUE(def);
-    // Pieces of at most 256 nodes, each followed by a step that may hand the server on.
-    EXPECT_GE(hook.yields, int(before.size() / 256));
+    // Pieces of at most 256 nodes, built into the definitions a few nodes at a time, with a step
+    // that may hand the server on between them.
+    EXPECT_GE(hook.yields, int(before.size() / 64));
     const auto &properties = def->members("Properties");
     ASSERT_EQ(properties.size(), 3000u);
     const DictObjectP p = def->member("Properties", "P1234");
