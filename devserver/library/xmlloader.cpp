@@ -1,6 +1,5 @@
 #include "devserver/library/xmlloader.h"
 
-#include "devserver/limits.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/intrinsics.h"
 #include "devserver/lang/job.h"
@@ -12,6 +11,7 @@
 #include "devserver/library/importguard.h"
 #include "devserver/library/library.h"
 #include "devserver/library/literalreference.h"
+#include "devserver/limits.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"
@@ -42,8 +42,9 @@ constexpr int MaxDepth = 128;
 // before the work and memory they would take grow with them.
 constexpr qint64 MaxElements = 2000000;
 constexpr int MaxAttributes = 100;
-// Bytes of the file read at a time.
-constexpr qint64 ReadPiece = 64 * 1024;
+// Bytes of the file read at a time: the reader decodes what it is given on its next token, and
+// a try at a token the piece ends inside is lost work, so a piece is kept to about a slice's.
+constexpr qint64 ReadPiece = 16 * 1024;
 
 // A fault that refuses the whole document.
 struct Refusal : std::runtime_error
@@ -138,7 +139,9 @@ public:
     }
 
 private:
-    static constexpr qint64 CutBytes = 32 * 1024;
+    // The reader decodes a run of text and the loader encodes it in one go between two steps, so
+    // the run is kept short.
+    static constexpr qint64 CutBytes = 8 * 1024;
     static constexpr qsizetype ScanStepBytes = 4096;
 
     void scan(const QByteArray &bytes, QByteArray *out)
@@ -487,10 +490,9 @@ QByteArray bodyText(const QByteArray &text)
 QByteArray memberCollection(KindId owner, const QString &tag)
 {
     static const QHash<QString, QByteArray> classMembers = {
-        {"Property", "Properties"},   {"Method", "Methods"},   {"Parameter", "Parameters"},
-        {"Query", "Queries"},         {"Index", "Indices"},    {"ForeignKey", "ForeignKeys"},
-        {"Trigger", "Triggers"},      {"XData", "XDatas"},     {"Projection", "Projections"},
-        {"UDLText", "UDLTexts"},      {"Storage", "Storages"},
+        {"Property", "Properties"},    {"Method", "Methods"},         {"Parameter", "Parameters"}, {"Query", "Queries"},
+        {"Index", "Indices"},          {"ForeignKey", "ForeignKeys"}, {"Trigger", "Triggers"},     {"XData", "XDatas"},
+        {"Projection", "Projections"}, {"UDLText", "UDLTexts"},       {"Storage", "Storages"},
     };
     static const QHash<QString, QByteArray> storageMembers = {
         {"Data", "Data"}, {"Index", "Indices"}, {"SQLMap", "SQLMaps"}, {"Property", "Properties"}};
@@ -516,10 +518,7 @@ QByteArray memberCollection(KindId owner, const QString &tag)
     }
 }
 
-KindId collectionKind(KindId owner, const QByteArray &collection)
-{
-    return kind(owner).collection(collection)->kind;
-}
+KindId collectionKind(KindId owner, const QByteArray &collection) { return kind(owner).collection(collection)->kind; }
 
 // A Class item as it was read and written: failure says why it is not loaded.
 struct ClassContent
@@ -596,8 +595,7 @@ public:
             if (name.isEmpty())
                 throw Refusal("line " + QByteArray::number(line) + ": a " + tag.toUtf8() + " without a name");
             f.kind = Frame::Definition;
-            f.definition =
-                DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
+            f.definition = DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
             f.collection = collection;
             f.tag = tag.toUtf8();
         } else if (const QByteArray t = tag.toUtf8(); k.stream(t) || k.keyword(t)) {
@@ -826,8 +824,7 @@ public:
         }
         // Fed piece by piece, the reader cannot tell the end of the file from a pause: past the
         // root's end it is the end.
-        const bool ended = haveRoot && depth == 0
-            && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        const bool ended = haveRoot && depth == 0 && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
         if (FReader.hasError() && !ended)
             throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": " + FReader.errorString().toUtf8());
         if (!haveRoot)
@@ -868,6 +865,7 @@ private:
         const QByteArray piece = FFile.read(FPiece);
         if (piece.isEmpty())
             return false;
+        steps::step(); // the reader's try at the end of the last piece and the read were one stretch
         if (!FCutter)
             FCutter.emplace(MarkupScanner::asciiCompatible(piece));
         FReader.addData(FCutter->cut(piece));
@@ -1051,7 +1049,8 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
             else if (e.tag == QLatin1String("Global"))
                 items.push_back(globalItem(i, e));
             else
-                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8() + " elements are not loaded");
+                throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8()
+                              + " elements are not loaded");
         });
     } catch (const Refusal &refusal) {
         if (held)
