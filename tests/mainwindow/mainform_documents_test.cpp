@@ -40,12 +40,16 @@ void LeaveAndEnterStudio()
     QApplication::processEvents();
 }
 
-// Waits until the server's clock shows another second: a save after it has a later stamp.
+// Waits until the server's clock shows another second: a save after it has a later stamp. A CSP
+// page's stamp is its file's time, which the kernel keeps from a clock that lags the server's by
+// up to a tick: the wait goes on a little past the second's start, so that a file written next
+// is stamped in the new second too.
 void NextServerSecond(TMConnect &connection)
 {
     const QByteArray start = connection.GetValue("$h");
     for (int i = 0; i < 300 && connection.GetValue("$h") == start; ++i)
         QThread::msleep(10);
+    QThread::msleep(50);
 }
 
 // A routine or include file saved as the routine editor saves it, on any connection.
