@@ -6,6 +6,7 @@
 
 #include "connection/cachecsp.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
