@@ -228,14 +228,13 @@ TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
     auto c = client();
     ASSERT_TRUE(c);
     ASSERT_EQ(c->call("x", {"f i=1:1:50 s ^KL(\"gone\",i)=i"}).value_or(""), B("<OK>\0"));
-    ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
-    // The request's time as the runs see it: over the nodes the last write left, the first write
-    // having warmed the store (it took about twice as long, so moments taken from it all fell
-    // past the end).
-    ASSERT_EQ(c->call("x", {"s ^KL(\"gone\")=1"}).value_or(""), B("<OK>\0"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
-    const auto whole = std::chrono::steady_clock::now() - start;
+    // The moment of the kill: half the first write's time, then later after a kill that left
+    // nothing and sooner after one that left everything, so that the kills fall both inside the
+    // request and past its end however fast the machine runs it (a restarted store is cold, a
+    // warm one up to twice as fast).
+    auto delay = (std::chrono::steady_clock::now() - start) / 2;
     int none = 0, all = 0;
     for (int run = 1; run <= 12; ++run) {
         SCOPED_TRACE(run);
@@ -243,8 +242,7 @@ TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
         const QByteArray before = state(*c);
         ASSERT_EQ(before, "gone v" + QByteArray::number(run - 1));
         ASSERT_TRUE(c->send(RawClient::request("x", {write("v" + QByteArray::number(run))})));
-        // From a sixth of the request's time to past its end.
-        std::this_thread::sleep_for(whole * (1 + run) / 12);
+        std::this_thread::sleep_for(delay);
         FServer.kill();
         ASSERT_TRUE(FServer.start(dataDir()));
         c = client();
@@ -253,6 +251,7 @@ TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
         const QByteArray written = "v" + QByteArray::number(run);
         ASSERT_TRUE(after == before || after == written) << after.constData();
         ++(after == before ? none : all);
+        delay = after == before ? delay * 3 / 2 : delay * 2 / 3;
         if (after == before) {
             ASSERT_EQ(c->call("x", {write(written)}).value_or(""), B("<OK>\0"));
         }
