@@ -3,8 +3,8 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/number.h"
 #include "devserver/limits.h"
-#include "devserver/store/steps.h"
 #include "devserver/store/locktable.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
 #include <chrono>
@@ -86,6 +86,11 @@ public:
     auto run(JobOutput &out, F &&body)
     {
         Store &store = *env.store;
+        // Destroyed after the lock below is given back.
+        struct ReleaseKept
+        {
+            ~ReleaseKept() { steps::releaseKept(); }
+        } releaseKept;
         std::unique_lock lock(store.interpreterMutex());
         sliceStart = std::chrono::steady_clock::now();
         interpreter.setServerLock(&lock);
@@ -126,9 +131,9 @@ public:
             throw ObjectScriptError("<STORE>");
         } catch (const NumberError &n) {
             // A number out of range where no operator caught it (a condition's value).
-            throw ObjectScriptError(n.kind == NumberError::Divide      ? "<DIVIDE>"
-                                    : n.kind == NumberError::MaxNumber ? "<MAXNUMBER>"
-                                                                       : "<ILLEGAL VALUE>");
+            throw ObjectScriptError(n.kind == NumberError::Divide          ? "<DIVIDE>"
+                                        : n.kind == NumberError::MaxNumber ? "<MAXNUMBER>"
+                                                                           : "<ILLEGAL VALUE>");
         }
     }
 
@@ -181,6 +186,7 @@ public:
         interpreter.withoutServerLock([this] {
             if (output)
                 output->flush();
+            steps::releaseKept();
         });
         sliceStart = std::chrono::steady_clock::now();
     }

@@ -582,6 +582,16 @@ DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
     return o;
 }
 
+DictObject::~DictObject()
+{
+    // Freeing a definition of very many members is long work that needs no lock: it is left for
+    // when the request has handed the server on (an opened class of 100,000 members took 9 ms).
+    constexpr size_t ReleasedLaterMembers = 1024;
+    for (std::vector<DictObjectP> &list : memberLists())
+        if (list.size() > ReleasedLaterMembers)
+            steps::releaseLater(std::make_shared<std::vector<DictObjectP>>(std::move(list)));
+}
+
 std::vector<DictObjectP> &DictObject::collectionAt(size_t c)
 {
     if (!FMembers)

@@ -140,6 +140,7 @@ class DictObject : public Object
 {
 public:
     DictObject(const ClassDef *cls, KindId kind) : Object(cls), FKind(kind) {}
+    ~DictObject() override;
 
     // A new definition for %New: the id names the class, or the class and the member.
     static DictObjectP create(Context &ctx, KindId kind, const QByteArray &id, int depth);

@@ -6,6 +6,8 @@
 // has held the server lock for its slice time and another job waits, commits and hands the
 // lock on. Without a hook (tests of the store alone) the calls do nothing.
 
+#include <memory>
+
 namespace devserver::steps {
 
 class Hook
@@ -60,6 +62,13 @@ void releaseInSteps(List &list)
         list.resize(list.size() > Piece ? list.size() - Piece : 0);
     }
 }
+
+// What a request lets go of that takes long to free (a definition of very many members) needs
+// no lock to be freed, so it is kept and freed once the request has handed the server on or
+// given it back (releaseKept). Without a hook it is freed at once.
+void releaseLater(std::shared_ptr<void> object);
+// Frees what releaseLater kept on this thread; called where the thread holds no server lock.
+void releaseKept();
 
 // Installs a hook for a scope.
 class Scope

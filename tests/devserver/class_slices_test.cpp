@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace devserver;
@@ -274,6 +275,39 @@ TEST_F(ClassSlices, AMemberReadWithItsClassTakesAReferenceWhenHandedOut)
     EXPECT_TRUE(reference.endsWith("@%Dictionary.PropertyDefinition")) << reference.constData();
     EXPECT_EQ(eval("t.Name"), "P2");
     EXPECT_EQ(eval("c.Properties.GetAt(2)=t"), "1");
+}
+
+// A definition of very many members let go of inside a request is freed only once the request
+// holds no server lock (the job frees what was kept after a hand-over and at its end); without a
+// request it goes at once. A member someone still holds lives on either way.
+TEST_F(ClassSlices, ADefinitionOfManyMembersIsFreedOutsideTheRequestsSlice)
+{
+    const auto manyMembers = [this](std::weak_ptr<DictObject> &firstMember, DictObjectP &heldMember) {
+        Context ctx = context();
+        DictObjectP def = DictObject::make(ctx, KindId::Class, "Test.Many");
+        for (int k = 1; k <= 3000; ++k)
+            def->insertMember("Properties", DictObject::make(ctx, KindId::Property, "P" + QByteArray::number(k)));
+        firstMember = def->members("Properties").front();
+        heldMember = def->members("Properties").back();
+        return def;
+    };
+    for (const bool inRequest : {true, false}) {
+        SCOPED_TRACE(inRequest ? "in a request" : "without one");
+        std::weak_ptr<DictObject> first;
+        DictObjectP held;
+        {
+            BetweenSlices hook;
+            std::optional<steps::Scope> scope;
+            if (inRequest)
+                scope.emplace(&hook);
+            DictObjectP def = manyMembers(first, held);
+            def.reset();
+            EXPECT_EQ(first.expired(), !inRequest);
+        }
+        steps::releaseKept();
+        EXPECT_TRUE(first.expired());
+        EXPECT_EQ(held->name(), "P3000");
+    }
 }
 
 // Another request changes the class between two pieces of the read: the read starts again and
