@@ -275,14 +275,25 @@ constexpr qint64 KilledRangeBytes = 128;
 constexpr qsizetype LongValue = 16 * 1024;
 constexpr qsizetype LongPiece = 64 * 1024;
 constexpr int PieceBits = 24;
-// What the write or delete of one piece counts among the rows committed together.
-constexpr qint64 PieceRows = 16;
+// What the write or delete of one piece counts among the rows committed together: as much as
+// CommitRows small rows, so each piece is committed on its own (four pieces between two commits
+// made the commit a stretch of a millisecond and more).
+constexpr qint64 PieceRows = CommitRows;
 
 // A value to write: its bytes, or the number of a long value written out already.
 struct Stored
 {
     QByteArrayView bytes;
     qint64 ref = 0;
+};
+
+// A row of a visit. A long value of the database is read from its pieces only once no held
+// write hides it and the piece keeps the row: until then `ref` names it and `size` is its length.
+struct Row
+{
+    QByteArray key, value;
+    qint64 ref = 0;
+    qsizetype size = 0;
 };
 
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
@@ -393,15 +404,15 @@ public:
     {
         return row.isInteger(i) ? readLong(row.integerColumn(i)) : row.column(i);
     }
+    qint64 longSize(qint64 ref)
+    {
+        Use u(lastPiece->get());
+        u.integer(1, firstPiece(ref)).integer(2, endPiece(ref));
+        return u.step() ? (u.integerColumn(0) - firstPiece(ref)) * LongPiece + u.integerColumn(1) : 0;
+    }
     QByteArray readLong(qint64 ref)
     {
-        qint64 size = 0;
-        {
-            Use u(lastPiece->get());
-            u.integer(1, firstPiece(ref)).integer(2, endPiece(ref));
-            if (u.step())
-                size = (u.integerColumn(0) - firstPiece(ref)) * LongPiece + u.integerColumn(1);
-        }
+        const qint64 size = longSize(ref);
         QByteArray out;
         out.reserve(size);
         {
@@ -435,6 +446,26 @@ public:
         Use u((one ? dropFirstPiece : dropPieces)->get());
         u.integer(1, firstPiece(ref)).integer(2, endPiece(ref)).step();
         return sqlite3_changes64(db) > 0;
+    }
+    // A row (key, value) of a visit, a long value named only.
+    Row visitRow(const Use &u)
+    {
+        Row row{u.column(0), {}, 0, 0};
+        if (u.isInteger(1)) {
+            row.ref = u.integerColumn(1);
+            row.size = longSize(row.ref);
+        } else {
+            row.value = u.column(1);
+            row.size = row.value.size();
+        }
+        return row;
+    }
+    // Reads the long values the rows name.
+    void readLongValues(QList<Row> &rows)
+    {
+        for (Row &row : rows)
+            if (row.ref)
+                row.value = readLong(std::exchange(row.ref, 0));
     }
     // The number of the long value of the node at key, if its value lies outside.
     std::optional<qint64> refAtKey(const QByteArray &where, const QByteArray &global, QByteArrayView key)
@@ -832,14 +863,14 @@ public:
     // decides left out, its nodes with a value merged in key order.
     // With `cap`, the layer's nodes stop once the rows number more than it: the caller keeps
     // the first `cap` and reads on from the next.
-    static void overlay(QList<std::pair<QByteArray, QByteArray>> &rows, const HeldGlobal &held, const QByteArray &key,
-                        const QByteArray &end, qsizetype cap = -1)
+    static void overlay(QList<Row> &rows, const HeldGlobal &held, const QByteArray &key, const QByteArray &end,
+                        qsizetype cap = -1)
     {
-        QList<std::pair<QByteArray, QByteArray>> merged;
+        QList<Row> merged;
         auto row = rows.cbegin();
         const auto keepBelow = [&](const QByteArray *before) {
-            for (; row != rows.cend() && (!before || row->first < *before); ++row)
-                if (!held.nodes.contains(row->first) && !held.killedRange(row->first))
+            for (; row != rows.cend() && (!before || row->key < *before); ++row)
+                if (!held.nodes.contains(row->key) && !held.killedRange(row->key))
                     merged.append(*row);
         };
         for (auto it = held.nodes.lower_bound(key); it != held.nodes.end() && HeldNodes::less(it->key(), end); ++it) {
@@ -849,7 +880,7 @@ public:
                 continue;
             const QByteArray k = it->key().toByteArray();
             keepBelow(&k);
-            merged.append({k, it->value().toByteArray()});
+            merged.append({k, it->value().toByteArray(), 0, it->value().size()});
         }
         keepBelow(nullptr);
         rows = std::move(merged);
@@ -1479,7 +1510,7 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
 {
     std::lock_guard g(d->lock);
     // Collect first: the visitor may write to the store (MERGE of a global into itself).
-    QList<std::pair<QByteArray, QByteArray>> rows;
+    QList<Row> rows;
     {
         const QByteArray end = collation::descendantsEnd(key);
         const QByteArray where = globalNamespace(ns, global);
@@ -1487,16 +1518,17 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
             Use u(d->visit->get());
             u.text(1, where).text(2, global).blob(3, key).blob(4, end);
             while (u.step())
-                rows.append({u.column(0), d->valueColumn(u, 1)});
+                rows.append(d->visitRow(u));
         }
         // The writes being put in place, then what the request holds back, over the database.
         const Private::Layers layers = d->layers(where, global);
         for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
             if (*layer)
                 Private::overlay(rows, **layer, key, end);
+        d->readLongValues(rows);
     }
     for (const auto &row : rows)
-        visit(row.first, row.second);
+        visit(row.key, row.value);
 }
 
 std::optional<QByteArray>
@@ -1506,16 +1538,16 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
     constexpr qsizetype MaxNodes = VisitPieceLimit - 1;
     constexpr qsizetype MaxBytes = 64 * 1024;
     // The rows a piece keeps: MaxNodes, or fewer once their values pass MaxBytes (at least one).
-    const auto keptOf = [](const QList<std::pair<QByteArray, QByteArray>> &rows) {
+    const auto keptOf = [](const QList<Row> &rows) {
         qsizetype bytes = 0;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (i == MaxNodes || (i > 0 && bytes > MaxBytes))
                 return i;
-            bytes += rows[i].first.size() + rows[i].second.size();
+            bytes += rows[i].key.size() + rows[i].size;
         }
         return rows.size();
     };
-    QList<std::pair<QByteArray, QByteArray>> rows;
+    QList<Row> rows;
     std::optional<QByteArray> next;
     {
         std::lock_guard g(d->lock);
@@ -1528,23 +1560,22 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
             const qsizetype kept = keptOf(rows);
             if (kept == rows.size())
                 return;
-            upper = rows[kept].first;
+            upper = rows[kept].key;
             next = upper;
             rows.resize(kept);
         };
         {
             Use u(d->visitPiece->get());
             u.text(1, where).text(2, global).blob(3, lower).blob(4, upper);
-            // Once the rows pass MaxBytes, the next one only marks where the cut goes: its value
-            // (a long one read from its pieces) is read by the next piece.
+            // Once the rows pass MaxBytes, the next one only marks where the cut goes.
             qsizetype bytes = 0;
             while (u.step()) {
                 if (!rows.isEmpty() && bytes > MaxBytes) {
-                    rows.append({u.column(0), QByteArray()});
+                    rows.append({u.column(0), {}, 0, 0});
                     break;
                 }
-                rows.append({u.column(0), d->valueColumn(u, 1)});
-                bytes += rows.last().first.size() + rows.last().second.size();
+                rows.append(d->visitRow(u));
+                bytes += rows.last().key.size() + rows.last().size;
             }
         }
         cut();
@@ -1554,9 +1585,10 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
                 Private::overlay(rows, **layer, lower, upper, MaxNodes);
                 cut();
             }
+        d->readLongValues(rows);
     }
     for (const auto &row : rows)
-        visit(row.first, row.second);
+        visit(row.key, row.value);
     return next;
 }
 

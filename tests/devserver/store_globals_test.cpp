@@ -767,13 +767,25 @@ TEST(StoreLongValues, ReadBackWholeAndLeaveNoPieceBehind)
                 Store s(dir.path()), shortOnes(shortDir.path());
                 const auto real = [&](char name) { return name == 'L' ? longest : name == 'M' ? other : smallest; };
                 const auto standIn = [](char name) { return QByteArray("long ") + name; };
-                for (const auto &request : c.requests)
+                // What the stand-ins read as the long values.
+                const auto realised = [&](QByteArray text) {
+                    for (char name : {'L', 'M', 'S'})
+                        text.replace(standIn(name), real(name));
+                    return text;
+                };
+                for (const auto &request : c.requests) {
+                    QByteArray heldExpected; // the request's own reads over what it holds
                     for (Store *to : {&shortOnes, &s}) {
                         to->begin();
                         if (held)
                             to->holdWrites();
                         request(*to, to == &s ? std::function<QByteArray(char)>(real) : standIn);
                         if (held) {
+                            const QByteArray seen = ReadAll(*to, "V") + VisitInPieces(*to, "V");
+                            if (to == &shortOnes)
+                                heldExpected = realised(seen);
+                            else
+                                EXPECT_TRUE(seen == heldExpected) << "held, before it is published";
                             ASSERT_TRUE(to->publishWrites([&] {
                                 to->commit();
                                 to->begin();
@@ -781,17 +793,12 @@ TEST(StoreLongValues, ReadBackWholeAndLeaveNoPieceBehind)
                         }
                         to->commit();
                     }
-                // The short stand-ins read as the long values.
-                expected = ReadAll(shortOnes, "V");
-                for (char name : {'L', 'M', 'S'})
-                    expected.replace("long " + QByteArray(1, name), real(name));
+                }
+                expected = realised(ReadAll(shortOnes, "V"));
                 read = ReadAll(s, "V");
                 readInPieces = VisitInPieces(s, "V");
                 EXPECT_TRUE(read == expected) << read.left(2000).constData();
-                QByteArray expectedPieces = VisitInPieces(shortOnes, "V");
-                for (char name : {'L', 'M', 'S'})
-                    expectedPieces.replace("long " + QByteArray(1, name), real(name));
-                EXPECT_TRUE(readInPieces == expectedPieces);
+                EXPECT_TRUE(readInPieces == realised(VisitInPieces(shortOnes, "V")));
                 EXPECT_EQ(LongValueBytes(dir.path()), c.longBytesLeft);
             }
             Store reopened(dir.path());
