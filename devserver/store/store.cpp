@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -73,12 +75,16 @@ public:
             return false;
         throw StoreError(std::string("store: ") + sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     }
-    QByteArray column(int i) const
+    QByteArray column(int i) const { return blobView(i).toByteArray(); }
+    // The bytes of a column, valid until the next step.
+    QByteArrayView blobView(int i) const
     {
         const void *p = sqlite3_column_blob(FStmt, i);
         const int n = sqlite3_column_bytes(FStmt, i);
-        return p ? QByteArray(static_cast<const char *>(p), n) : QByteArray();
+        return p ? QByteArrayView(static_cast<const char *>(p), n) : QByteArrayView();
     }
+    qint64 integerColumn(int i) const { return sqlite3_column_int64(FStmt, i); }
+    bool isInteger(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_INTEGER; }
 
 private:
     sqlite3_stmt *FStmt;
@@ -261,6 +267,37 @@ constexpr qint64 CommitRows = 64;
 // What a killed subtree costs among the held writes: its two keys and the map's node.
 constexpr qint64 KilledRangeBytes = 128;
 
+// A value longer than LongValue lies outside its node's row, in pieces of LongPiece bytes (the
+// rows of `longvalues` numbered ref << PieceBits and on), and the row holds its number `ref` as
+// an SQLite INTEGER (every value a row holds itself is a BLOB). The nodes table is an index
+// b-tree, where SQLite reads the whole of a row that spills onto overflow pages each time a seek
+// or a range scan compares a key with it: a 3.6 MB value in a row cost every $DATA, $ORDER or
+// write near it about 900 page reads. The pieces are a table of their own, keyed by rowid, so
+// nothing but a read of the value itself touches them.
+constexpr qsizetype LongValue = 16 * 1024;
+constexpr qsizetype LongPiece = 64 * 1024;
+constexpr int PieceBits = 24;
+// What the write or delete of one piece counts among the rows committed together: as much as
+// CommitRows small rows, so each piece is committed on its own (four pieces between two commits
+// made the commit a stretch of a millisecond and more).
+constexpr qint64 PieceRows = CommitRows;
+
+// A value to write: its bytes, or the number of a long value written out already.
+struct Stored
+{
+    QByteArrayView bytes;
+    qint64 ref = 0;
+};
+
+// A row of a visit. A long value of the database is read from its pieces only once no held
+// write hides it and the piece keeps the row: until then `ref` names it and `size` is its length.
+struct Row
+{
+    QByteArray key, value;
+    qint64 ref = 0;
+    qsizetype size = 0;
+};
+
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
 // Rows one piece of a paged visit reads from the database: the nodes it takes and one more.
@@ -282,7 +319,9 @@ public:
 
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, visitPiece,
         globals, nextFrom, pieceEnd, killPieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete,
-        dropPending;
+        dropPending, refAt, refsIn, putPiece, readPieces, lastPiece, dropPieces, dropFirstPiece;
+    // The number the next long value written gets.
+    qint64 nextRef = 1;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
 
@@ -303,6 +342,9 @@ public:
         qint64 id = 0;
         qint64 nextSeq = 0;
         bool complete = false; // committed: other jobs read it over the nodes
+        // The long values written out, by layer and key: putting the set in place moves these
+        // numbers into the nodes, not the bytes.
+        std::map<std::pair<const HeldGlobal *, QByteArray>, qint64> refs;
     };
     std::optional<Publishing> publishing;
     std::condition_variable_any published;
@@ -321,25 +363,164 @@ public:
 
     // The rows of a set written out before it is put in place: a node set, a node killed, a
     // subtree killed (key to value).
+    // A Set row of a long value names it by its number, and is written before its pieces.
     enum Kind { Set = 0, KillNode = 1, KillRange = 2 };
     void stage(Publishing &p, const std::pair<QByteArray, QByteArray> &name, Kind kind, QByteArrayView key,
-               QByteArrayView value)
+               const Stored &value)
     {
         checkOpen();
         Use u(stageRow->get());
         u.integer(1, p.id).integer(2, p.nextSeq++).text(3, name.first).text(4, name.second).integer(5, kind);
-        u.blob(6, key).blob(7, value);
+        u.blob(6, key);
+        bindValue(u, 7, value);
         u.step();
     }
-    // One row of a set, as a start puts it in place again.
-    void apply(const QByteArray &where, const QByteArray &global, int kind, const QByteArray &key,
-               const QByteArray &value)
+    // One row of a set, as a start puts it in place again. The long values of the set are kept
+    // whatever the rows replace: a later row may name one that an earlier row replaces.
+    void apply(const QByteArray &where, const QByteArray &global, int kind, const QByteArray &key, const Use &row,
+               int valueColumn, const std::set<qint64> &keep)
     {
-        Use u((kind == Set ? set : kind == KillNode ? del : delRange)->get());
+        if (kind == Set) {
+            const QByteArray bytes = row.isInteger(valueColumn) ? QByteArray() : row.column(valueColumn);
+            putNode(where, global, key, {bytes, row.isInteger(valueColumn) ? row.integerColumn(valueColumn) : 0},
+                    &keep);
+        } else if (kind == KillNode) {
+            delNode(where, global, key, &keep);
+        } else {
+            delNodes(where, global, key, row.column(valueColumn), &keep);
+        }
+    }
+
+    // Long values.
+    static qint64 firstPiece(qint64 ref) { return ref << PieceBits; }
+    static qint64 endPiece(qint64 ref) { return (ref + 1) << PieceBits; }
+    static void bindValue(Use &u, int i, const Stored &value)
+    {
+        if (value.ref)
+            u.integer(i, value.ref);
+        else
+            u.blob(i, value.bytes);
+    }
+    // The value in column i of a row of the nodes, read from its pieces when it lies outside.
+    QByteArray valueColumn(const Use &row, int i)
+    {
+        return row.isInteger(i) ? readLong(row.integerColumn(i)) : row.column(i);
+    }
+    qint64 longSize(qint64 ref)
+    {
+        Use u(lastPiece->get());
+        u.integer(1, firstPiece(ref)).integer(2, endPiece(ref));
+        return u.step() ? (u.integerColumn(0) - firstPiece(ref)) * LongPiece + u.integerColumn(1) : 0;
+    }
+    QByteArray readLong(qint64 ref)
+    {
+        const qint64 size = longSize(ref);
+        QByteArray out;
+        out.reserve(size);
+        {
+            Use u(readPieces->get());
+            u.integer(1, firstPiece(ref)).integer(2, endPiece(ref));
+            while (u.step())
+                out.append(u.blobView(0));
+        }
+        if (out.size() != size)
+            throw StoreError("store: a long value lacks some of its pieces");
+        return out;
+    }
+    void writePiece(qint64 ref, qint64 seq, QByteArrayView piece)
+    {
+        checkOpen();
+        Use(putPiece->get()).integer(1, firstPiece(ref) + seq).blob(2, piece).step();
+    }
+    qint64 writeLong(QByteArrayView value)
+    {
+        const qint64 ref = nextRef++;
+        for (qsizetype at = 0, seq = 0; at < value.size(); at += LongPiece, ++seq)
+            writePiece(ref, seq, value.sliced(at, std::min(LongPiece, value.size() - at)));
+        return ref;
+    }
+    // Deletes the pieces of a long value (none of the ones in keep); one piece only with `one`,
+    // answering whether there was one.
+    bool dropLong(qint64 ref, const std::set<qint64> *keep = nullptr, bool one = false)
+    {
+        if (keep && keep->count(ref))
+            return false;
+        Use u((one ? dropFirstPiece : dropPieces)->get());
+        u.integer(1, firstPiece(ref)).integer(2, endPiece(ref)).step();
+        return sqlite3_changes64(db) > 0;
+    }
+    // A row (key, value) of a visit, a long value named only.
+    Row visitRow(const Use &u)
+    {
+        Row row{u.column(0), {}, 0, 0};
+        if (u.isInteger(1)) {
+            row.ref = u.integerColumn(1);
+            row.size = longSize(row.ref);
+        } else {
+            row.value = u.column(1);
+            row.size = row.value.size();
+        }
+        return row;
+    }
+    // Reads the long values the rows name.
+    void readLongValues(QList<Row> &rows)
+    {
+        for (Row &row : rows)
+            if (row.ref)
+                row.value = readLong(std::exchange(row.ref, 0));
+    }
+    // The number of the long value of the node at key, if its value lies outside.
+    std::optional<qint64> refAtKey(const QByteArray &where, const QByteArray &global, QByteArrayView key)
+    {
+        Use u(refAt->get());
         u.text(1, where).text(2, global).blob(3, key);
-        if (kind != KillNode)
-            u.blob(4, value);
+        if (!u.step())
+            return std::nullopt;
+        return u.integerColumn(0);
+    }
+    // The numbers of the long values of the nodes from start to end (excluded); at most one
+    // with `first`.
+    std::vector<qint64> refsBetween(const QByteArray &where, const QByteArray &global, const QByteArray &start,
+                                    const QByteArray &end, bool first = false)
+    {
+        std::vector<qint64> out;
+        Use u(refsIn->get());
+        u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+        while ((!first || out.empty()) && u.step())
+            out.push_back(u.integerColumn(0));
+        return out;
+    }
+
+    // Every write of a node goes through these three: the pieces of a long value they replace or
+    // delete go with it, in the same transaction, and a long value written is written in pieces.
+    void putNode(const QByteArray &where, const QByteArray &global, QByteArrayView key, const Stored &value,
+                 const std::set<qint64> *keep = nullptr)
+    {
+        if (const auto old = refAtKey(where, global, key); old && *old != value.ref)
+            dropLong(*old, keep);
+        Stored stored = value;
+        if (!stored.ref && stored.bytes.size() > LongValue)
+            stored.ref = writeLong(stored.bytes);
+        Use u(set->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        bindValue(u, 4, stored);
         u.step();
+    }
+    void delNode(const QByteArray &where, const QByteArray &global, QByteArrayView key,
+                 const std::set<qint64> *keep = nullptr)
+    {
+        if (const auto old = refAtKey(where, global, key))
+            dropLong(*old, keep);
+        Use(del->get()).text(1, where).text(2, global).blob(3, key).step();
+    }
+    // Answers the nodes deleted.
+    qint64 delNodes(const QByteArray &where, const QByteArray &global, const QByteArray &start, const QByteArray &end,
+                    const std::set<qint64> *keep = nullptr)
+    {
+        for (const qint64 ref : refsBetween(where, global, start, end))
+            dropLong(ref, keep);
+        Use(delRange->get()).text(1, where).text(2, global).blob(3, start).blob(4, end).step();
+        return sqlite3_changes64(db);
     }
     // Throws when SQLite has rolled the open transaction back by itself (a full disk, an I/O
     // error): what was written since the last commit is gone, so nothing more may be added as if
@@ -368,54 +549,70 @@ public:
         for (const auto &[name, top] : p.writes) {
             const auto &[where, global] = name;
             for (const HeldGlobal *layer : top.bottomUp())
-                putLayerInPlace(where, global, *layer, written);
+                putLayerInPlace(where, global, *layer, p.refs, written);
             changed(where, global);
         }
+        // A long value written out that a node of the set no longer takes (a higher layer, or a
+        // counter drawn meanwhile, replaced it) goes as well.
+        for (const auto &[name, top] : p.writes)
+            for (const HeldGlobal *layer : top.bottomUp())
+                for (auto r = p.refs.lower_bound({layer, QByteArray()}); r != p.refs.end() && r->first.first == layer;
+                     ++r)
+                    if (refAtKey(name.first, name.second, r->first.second) != r->second)
+                        while (dropLong(r->second, nullptr, true))
+                            written(PieceRows);
     }
     void putLayerInPlace(const QByteArray &where, const QByteArray &global, const HeldGlobal &hg,
+                         const std::map<std::pair<const HeldGlobal *, QByteArray>, qint64> &refs,
                          const std::function<void(qint64)> &written)
     {
-        {
-            // A killed subtree goes 64 nodes at a time: one DELETE of a large global would hold
-            // everyone up as long as a whole import, and one of 256 nodes as long as several
-            // slices.
-            for (const auto &[start, end] : hg.killed) {
-                for (QByteArray from = start;;) {
-                    std::optional<QByteArray> upTo;
-                    {
-                        Use u(killPieceEnd->get());
-                        u.text(1, where).text(2, global).blob(3, from).blob(4, end);
-                        if (u.step())
-                            upTo = u.column(0);
-                    }
-                    {
-                        Use u(delRange->get());
-                        u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
-                        u.step();
-                    }
-                    written(sqlite3_changes64(db));
-                    if (!upTo)
-                        break;
-                    from = *upTo;
-                }
-            }
-            // Resumed by key: a counter another job draws may change the set between two pieces,
-            // and any write to the hg nodes moves them (no iterator outlives it).
-            std::optional<QByteArray> after;
-            for (;;) {
-                auto e = after ? hg.nodes.upper_bound(*after) : hg.nodes.begin();
-                if (e == hg.nodes.end())
-                    break;
+        // The long values a piece deletes or replaces go first, a piece of one at a time: their
+        // rows name them until the piece is written, and a start that finds the set complete
+        // writes it again, deleting what is left of them.
+        const auto dropPieceOf = [&](std::optional<qint64> ref, qint64 unless) {
+            if (!ref || *ref == unless || !dropLong(*ref, nullptr, true))
+                return false;
+            written(PieceRows);
+            return true;
+        };
+        // A killed subtree goes 64 nodes at a time: one DELETE of a large global would hold
+        // everyone up as long as a whole import, and one of 256 nodes as long as several slices.
+        for (const auto &[start, end] : hg.killed) {
+            for (QByteArray from = start;;) {
+                std::optional<QByteArray> upTo;
                 {
-                    Use u(e->hasValue() ? set->get() : del->get());
-                    u.text(1, where).text(2, global).blob(3, e->key());
-                    if (e->hasValue())
-                        u.blob(4, e->value());
-                    u.step();
+                    Use u(killPieceEnd->get());
+                    u.text(1, where).text(2, global).blob(3, from).blob(4, end);
+                    if (u.step())
+                        upTo = u.column(0);
                 }
-                after = e->key().toByteArray();
-                written(1);
+                const QByteArray to = upTo ? *upTo : end;
+                for (const qint64 ref : refsBetween(where, global, from, to))
+                    while (dropPieceOf(ref, 0)) {}
+                written(delNodes(where, global, from, to));
+                if (!upTo)
+                    break;
+                from = *upTo;
             }
+        }
+        // Resumed by key: a counter another job draws may change the set between two pieces,
+        // and any write to the hg nodes moves them (no iterator outlives it).
+        std::optional<QByteArray> after;
+        for (;;) {
+            auto e = after ? hg.nodes.upper_bound(*after) : hg.nodes.begin();
+            if (e == hg.nodes.end())
+                break;
+            const QByteArray key = e->key().toByteArray();
+            const auto r = e->value().size() > LongValue ? refs.find({&hg, key}) : refs.end();
+            const qint64 ref = r == refs.end() ? 0 : r->second;
+            if (dropPieceOf(refAtKey(where, global, key), ref))
+                continue; // found again after the hand-over
+            if (e->hasValue())
+                putNode(where, global, key, {ref ? QByteArrayView() : e->value(), ref});
+            else
+                delNode(where, global, key);
+            after = key;
+            written(1);
         }
     }
     // Whether a killed subtree holds more nodes of the database than one piece.
@@ -435,8 +632,13 @@ public:
                 n += hg->killed.size() + hg->nodes.size();
                 if (n > SmallWriteNodes)
                     return false;
+                // A long value is written or deleted a piece at a time.
+                for (const HeldNodes::Entry &e : hg->nodes)
+                    if (e.value().size() > LongValue || refAtKey(name.first, name.second, e.key()))
+                        return false;
                 for (const auto &[start, end] : hg->killed)
-                    if (longRange(name.first, name.second, start, end))
+                    if (longRange(name.first, name.second, start, end)
+                        || !refsBetween(name.first, name.second, start, end, true).empty())
                         return false;
             }
         return true;
@@ -474,35 +676,48 @@ public:
         for (const auto &[name, top] : writes) {
             const auto &[where, global] = name;
             for (const HeldGlobal *hg : top.bottomUp()) {
-                for (const auto &[start, end] : hg->killed) {
-                    Use u(delRange->get());
-                    u.text(1, where).text(2, global).blob(3, start).blob(4, end);
-                    u.step();
-                }
+                for (const auto &[start, end] : hg->killed)
+                    delNodes(where, global, start, end);
                 for (const HeldNodes::Entry &e : hg->nodes) {
-                    Use u(e.hasValue() ? set->get() : del->get());
-                    u.text(1, where).text(2, global).blob(3, e.key());
                     if (e.hasValue())
-                        u.blob(4, e.value());
-                    u.step();
+                        putNode(where, global, e.key(), {e.value()});
+                    else
+                        delNode(where, global, e.key());
                 }
             }
             changed(where, global);
         }
     }
-    // At a start: sets that were complete are put in place, the rows of the others dropped.
+    // At a start: sets that were complete are put in place, the rows of the others dropped, and
+    // every long value a set wrote out that its node does not hold in the end (the set never
+    // became complete, or a later write replaced it) deleted.
     void recover()
     {
         exec("BEGIN");
         {
             Statement ids(db, "SELECT id FROM complete ORDER BY id");
             Statement rows(db, "SELECT ns, name, kind, key, value FROM pending WHERE id=?1 ORDER BY seq");
+            Statement refsOfSet(db, "SELECT value FROM pending WHERE id=?1 AND kind=0 AND typeof(value)='integer'");
+            Statement written(db,
+                              "SELECT ns, name, key, value FROM pending WHERE kind=0 "
+                              "AND typeof(value)='integer'");
             for (Use i(ids.get()); i.step();) {
+                const qint64 id = i.integerColumn(0);
+                std::set<qint64> keep;
+                {
+                    Use l(refsOfSet.get());
+                    l.integer(1, id);
+                    while (l.step())
+                        keep.insert(l.integerColumn(0));
+                }
                 Use r(rows.get());
-                r.integer(1, sqlite3_column_int64(ids.get(), 0));
+                r.integer(1, id);
                 while (r.step())
-                    apply(r.column(0), r.column(1), r.column(2).toInt(), r.column(3), r.column(4));
+                    apply(r.column(0), r.column(1), r.column(2).toInt(), r.column(3), r, 4, keep);
             }
+            for (Use w(written.get()); w.step();)
+                if (refAtKey(w.column(0), w.column(1), w.blobView(2)) != w.integerColumn(3))
+                    dropLong(w.integerColumn(3));
         }
         exec("DELETE FROM complete");
         exec("DELETE FROM pending");
@@ -569,7 +784,7 @@ public:
         u.text(1, where).text(2, global).blob(3, key);
         if (!u.step())
             return std::nullopt;
-        return u.column(0);
+        return valueColumn(u, 0);
     }
     // The first (ascending) or last key of the database in the range from lo to hi (hi excluded,
     // lo too unless loIncluded; descending only with lo excluded).
@@ -650,14 +865,14 @@ public:
     // decides left out, its nodes with a value merged in key order.
     // With `cap`, the layer's nodes stop once the rows number more than it: the caller keeps
     // the first `cap` and reads on from the next.
-    static void overlay(QList<std::pair<QByteArray, QByteArray>> &rows, const HeldGlobal &held, const QByteArray &key,
-                        const QByteArray &end, qsizetype cap = -1)
+    static void overlay(QList<Row> &rows, const HeldGlobal &held, const QByteArray &key, const QByteArray &end,
+                        qsizetype cap = -1)
     {
-        QList<std::pair<QByteArray, QByteArray>> merged;
+        QList<Row> merged;
         auto row = rows.cbegin();
         const auto keepBelow = [&](const QByteArray *before) {
-            for (; row != rows.cend() && (!before || row->first < *before); ++row)
-                if (!held.nodes.contains(row->first) && !held.killedRange(row->first))
+            for (; row != rows.cend() && (!before || row->key < *before); ++row)
+                if (!held.nodes.contains(row->key) && !held.killedRange(row->key))
                     merged.append(*row);
         };
         for (auto it = held.nodes.lower_bound(key); it != held.nodes.end() && HeldNodes::less(it->key(), end); ++it) {
@@ -667,7 +882,7 @@ public:
                 continue;
             const QByteArray k = it->key().toByteArray();
             keepBelow(&k);
-            merged.append({k, it->value().toByteArray()});
+            merged.append({k, it->value().toByteArray(), 0, it->value().size()});
         }
         keepBelow(nullptr);
         rows = std::move(merged);
@@ -718,6 +933,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                 "name TEXT NOT NULL, kind INTEGER NOT NULL, key BLOB NOT NULL, value BLOB NOT NULL, "
                 "PRIMARY KEY(id, seq)) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS complete(id INTEGER PRIMARY KEY)");
+        // The pieces of the long values (LongValue), by rowid.
+        d->exec("CREATE TABLE IF NOT EXISTS longvalues(piece INTEGER PRIMARY KEY, data BLOB NOT NULL)");
         auto prep = [this](const char *sql) { return std::make_unique<Statement>(d->db, sql); };
         d->get = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
         d->set = prep("INSERT OR REPLACE INTO nodes(ns, name, key, value) VALUES(?1, ?2, ?3, ?4)");
@@ -753,6 +970,26 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->markComplete = prep("INSERT INTO complete(id) VALUES(?1)");
         d->unmarkComplete = prep("DELETE FROM complete WHERE id=?1");
         d->dropPending = prep("DELETE FROM pending WHERE id=?1 AND seq>=?2 AND seq<?3");
+        d->refAt = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key=?3 AND typeof(value)='integer'");
+        d->refsIn = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                         "AND typeof(value)='integer'");
+        d->putPiece = prep("INSERT INTO longvalues(piece, data) VALUES(?1, ?2)");
+        d->readPieces = prep("SELECT data FROM longvalues WHERE piece>=?1 AND piece<?2 ORDER BY piece");
+        d->lastPiece = prep("SELECT piece, length(data) FROM longvalues WHERE piece>=?1 AND piece<?2 "
+                            "ORDER BY piece DESC LIMIT 1");
+        d->dropPieces = prep("DELETE FROM longvalues WHERE piece>=?1 AND piece<?2");
+        d->dropFirstPiece = prep("DELETE FROM longvalues WHERE piece=(SELECT piece FROM longvalues "
+                                 "WHERE piece>=?1 AND piece<?2 ORDER BY piece LIMIT 1)");
+        {
+            // Above every number a piece or a set's row still holds.
+            const std::string sql = "SELECT max(coalesce((SELECT max(piece) FROM longvalues), 0) >> "
+                + std::to_string(PieceBits)
+                + ", coalesce((SELECT max(value) FROM pending WHERE typeof(value)='integer'), 0))";
+            Statement s(d->db, sql.c_str());
+            Use u(s.get());
+            if (u.step())
+                d->nextRef = u.integerColumn(0) + 1;
+        }
         d->recover();
 
         {
@@ -803,6 +1040,9 @@ Store::~Store()
     d->markComplete.reset();
     d->unmarkComplete.reset();
     d->dropPending.reset();
+    for (auto *statement :
+         {&d->refAt, &d->refsIn, &d->putPiece, &d->readPieces, &d->lastPiece, &d->dropPieces, &d->dropFirstPiece})
+        statement->reset();
     d->checkpointer.reset();
     sqlite3_close(d->db);
 }
@@ -923,7 +1163,7 @@ bool Store::publishWrites(const std::function<void()> &between)
         return false; // one large set at a time
 
     // Taken out first: the writes reach the database whether or not the rest fails.
-    d->publishing = Private::Publishing{me, std::move(it->second), d->nextPublishingId++, 0, false};
+    d->publishing = Private::Publishing{me, std::move(it->second), d->nextPublishingId++, 0, false, {}};
     d->held.erase(it);
     Private::Publishing &p = *d->publishing;
     const qint64 id = p.id;
@@ -954,7 +1194,7 @@ bool Store::publishWrites(const std::function<void()> &between)
         for (const auto &[name, top] : p.writes)
             for (const HeldGlobal *layer : top.bottomUp()) {
                 for (const auto &[start, end] : layer->killed) {
-                    d->stage(p, name, Private::KillRange, start, end);
+                    d->stage(p, name, Private::KillRange, start, {end});
                     written();
                 }
                 std::optional<QByteArray> after;
@@ -963,9 +1203,25 @@ bool Store::publishWrites(const std::function<void()> &between)
                     if (e == layer->nodes.end())
                         break;
                     after = e->key().toByteArray();
-                    d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after,
-                             e->value().toByteArray());
+                    if (e->value().size() <= LongValue) {
+                        d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after, {e->value()});
+                        written();
+                        continue;
+                    }
+                    // A long value: its row first, so that a start drops the pieces of a set
+                    // that never became complete, then a piece at a time (the node found again
+                    // for each, as nothing walks the held nodes across a hand-over).
+                    const qint64 ref = d->nextRef++;
+                    p.refs[{layer, *after}] = ref;
+                    d->stage(p, name, Private::Set, *after, {{}, ref});
                     written();
+                    for (qsizetype at = 0, seq = 0;; at += LongPiece, ++seq) {
+                        const QByteArrayView value = layer->nodes.find(*after)->value();
+                        if (at >= value.size())
+                            break;
+                        d->writePiece(ref, seq, value.sliced(at, std::min(LongPiece, value.size() - at)));
+                        wrote(PieceRows);
+                    }
                 }
             }
         // The commit of the request: every row of the set is in the database when this one is.
@@ -1143,13 +1399,10 @@ void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    if (HeldWrites *held = d->heldHere()) {
+    if (HeldWrites *held = d->heldHere())
         d->toHold(*held)[{where, global}].nodes.set(key, value);
-    } else {
-        Use u(d->set->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, value);
-        u.step();
-    }
+    else
+        d->putNode(where, global, key, {value});
     d->changed(where, global);
 }
 
@@ -1165,11 +1418,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         return value;
     }
     QByteArray value = next(get(ns, global, key));
-    {
-        Use u(d->set->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, value);
-        u.step();
-    }
+    d->putNode(where, global, key, {value});
     if (d->publishingByOther() && d->publishing->complete) {
         // A node of another request's set that is going into the nodes: the set takes the new
         // value, and so do its rows (in this job's transaction), so a start that puts the set in
@@ -1177,7 +1426,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         const auto it = d->publishing->writes.find({where, global});
         if (it != d->publishing->writes.end() && it->second.decides(key)) {
             it->second.nodes.set(key, value);
-            d->stage(*d->publishing, {where, global}, Private::Set, key, value);
+            d->stage(*d->publishing, {where, global}, Private::Set, key, {value});
         }
     }
     d->changed(where, global);
@@ -1199,13 +1448,10 @@ void Store::kill(const QByteArray &ns, const QByteArray &global, const QByteArra
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const QByteArray end = collation::descendantsEnd(key);
-    if (HeldWrites *held = d->heldHere()) {
+    if (HeldWrites *held = d->heldHere())
         d->toHold(*held)[{where, global}].kill(key, end);
-    } else {
-        Use u(d->delRange->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-        u.step();
-    }
+    else
+        d->delNodes(where, global, key, end);
     d->changed(where, global);
 }
 
@@ -1213,13 +1459,10 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    if (HeldWrites *held = d->heldHere()) {
+    if (HeldWrites *held = d->heldHere())
         d->toHold(*held)[{where, global}].nodes.set(key, std::nullopt);
-    } else {
-        Use u(d->del->get());
-        u.text(1, where).text(2, global).blob(3, key);
-        u.step();
-    }
+    else
+        d->delNode(where, global, key);
     d->changed(where, global);
 }
 
@@ -1269,7 +1512,7 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
 {
     std::lock_guard g(d->lock);
     // Collect first: the visitor may write to the store (MERGE of a global into itself).
-    QList<std::pair<QByteArray, QByteArray>> rows;
+    QList<Row> rows;
     {
         const QByteArray end = collation::descendantsEnd(key);
         const QByteArray where = globalNamespace(ns, global);
@@ -1277,16 +1520,17 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
             Use u(d->visit->get());
             u.text(1, where).text(2, global).blob(3, key).blob(4, end);
             while (u.step())
-                rows.append({u.column(0), u.column(1)});
+                rows.append(d->visitRow(u));
         }
         // The writes being put in place, then what the request holds back, over the database.
         const Private::Layers layers = d->layers(where, global);
         for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
             if (*layer)
                 Private::overlay(rows, **layer, key, end);
+        d->readLongValues(rows);
     }
     for (const auto &row : rows)
-        visit(row.first, row.second);
+        visit(row.key, row.value);
 }
 
 std::optional<QByteArray>
@@ -1296,16 +1540,16 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
     constexpr qsizetype MaxNodes = VisitPieceLimit - 1;
     constexpr qsizetype MaxBytes = 64 * 1024;
     // The rows a piece keeps: MaxNodes, or fewer once their values pass MaxBytes (at least one).
-    const auto keptOf = [](const QList<std::pair<QByteArray, QByteArray>> &rows) {
+    const auto keptOf = [](const QList<Row> &rows) {
         qsizetype bytes = 0;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (i == MaxNodes || (i > 0 && bytes > MaxBytes))
                 return i;
-            bytes += rows[i].first.size() + rows[i].second.size();
+            bytes += rows[i].key.size() + rows[i].size;
         }
         return rows.size();
     };
-    QList<std::pair<QByteArray, QByteArray>> rows;
+    QList<Row> rows;
     std::optional<QByteArray> next;
     {
         std::lock_guard g(d->lock);
@@ -1318,15 +1562,23 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
             const qsizetype kept = keptOf(rows);
             if (kept == rows.size())
                 return;
-            upper = rows[kept].first;
+            upper = rows[kept].key;
             next = upper;
             rows.resize(kept);
         };
         {
             Use u(d->visitPiece->get());
             u.text(1, where).text(2, global).blob(3, lower).blob(4, upper);
-            while (u.step())
-                rows.append({u.column(0), u.column(1)});
+            // Once the rows pass MaxBytes, the next one only marks where the cut goes.
+            qsizetype bytes = 0;
+            while (u.step()) {
+                if (!rows.isEmpty() && bytes > MaxBytes) {
+                    rows.append({u.column(0), {}, 0, 0});
+                    break;
+                }
+                rows.append(d->visitRow(u));
+                bytes += rows.last().key.size() + rows.last().size;
+            }
         }
         cut();
         const Private::Layers layers = d->layers(where, global);
@@ -1335,9 +1587,10 @@ Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArr
                 Private::overlay(rows, **layer, lower, upper, MaxNodes);
                 cut();
             }
+        d->readLongValues(rows);
     }
     for (const auto &row : rows)
-        visit(row.first, row.second);
+        visit(row.key, row.value);
     return next;
 }
 

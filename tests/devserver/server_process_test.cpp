@@ -214,50 +214,60 @@ TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
 TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
 {
     constexpr int Nodes = 100000;
-    const auto write = [](const QByteArray &value) {
-        return "k ^KL(\"gone\") f i=1:1:" + QByteArray::number(Nodes) + " s ^KL(i)=\"" + value + "\"";
-    };
-    // What the server holds: every node of one value, or "mixed".
-    const auto state = [&](RawClient &c) {
-        return c
-            .evaluate("$s($d(^KL(\"gone\")):\"gone \",1:\"\")_$g(^KL(1))_$s($g(^KL(" + QByteArray::number(Nodes)
-                      + "))'=$g(^KL(1)):\" mixed\",1:\"\")")
-            .value_or("none");
-    };
     ASSERT_TRUE(FServer.start(dataDir()));
     auto c = client();
     ASSERT_TRUE(c);
-    ASSERT_EQ(c->call("x", {"f i=1:1:50 s ^KL(\"gone\",i)=i"}).value_or(""), B("<OK>\0"));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
-    // The moment of the kill: half the first write's time, then later after a kill that left
-    // nothing and sooner after one that left everything, so that the kills fall both inside the
-    // request and past its end however fast the machine runs it (a restarted store is cold, a
-    // warm one up to twice as fast).
-    auto delay = (std::chrono::steady_clock::now() - start) / 2;
-    int none = 0, all = 0;
-    for (int run = 1; run <= 12; ++run) {
-        SCOPED_TRACE(run);
-        ASSERT_EQ(c->call("x", {"s ^KL(\"gone\")=1"}).value_or(""), B("<OK>\0"));
-        const QByteArray before = state(*c);
-        ASSERT_EQ(before, "gone v" + QByteArray::number(run - 1));
-        ASSERT_TRUE(c->send(RawClient::request("x", {write("v" + QByteArray::number(run))})));
-        std::this_thread::sleep_for(delay);
-        FServer.kill();
-        ASSERT_TRUE(FServer.start(dataDir()));
-        c = client();
-        ASSERT_TRUE(c);
-        const QByteArray after = state(*c);
-        const QByteArray written = "v" + QByteArray::number(run);
-        ASSERT_TRUE(after == before || after == written) << after.constData();
-        ++(after == before ? none : all);
-        delay = after == before ? delay * 3 / 2 : delay * 2 / 3;
-        if (after == before) {
-            ASSERT_EQ(c->call("x", {write(written)}).value_or(""), B("<OK>\0"));
+    // The request's nodes alone, and with a value of the longest string among them (kept out of
+    // its node's row, written and replaced a piece at a time).
+    for (const bool withLong : {false, true}) {
+        SCOPED_TRACE(withLong ? "with a long value" : "nodes");
+        const QByteArray g = withLong ? "^KM" : "^KL";
+        const auto write = [&](const QByteArray &value) {
+            return "k " + g + "(\"gone\")" + (withLong ? " s " + g + "(0)=$j(\"" + value + "\",3641144)" : QByteArray())
+                + " f i=1:1:" + QByteArray::number(Nodes) + " s " + g + "(i)=\"" + value + "\"";
+        };
+        // What the server holds: every node of one value, or "mixed".
+        const auto state = [&](RawClient &client) {
+            return client
+                .evaluate(
+                    "$s($d(" + g + "(\"gone\")):\"gone \",1:\"\")_$g(" + g + "(1))_$s($g(" + g + "("
+                    + QByteArray::number(Nodes) + "))'=$g(" + g + "(1)):\" mixed\","
+                    + (withLong ? "$g(" + g + "(0))'=$j($g(" + g + "(1)),3641144):\" mixed long\"," : QByteArray())
+                    + "1:\"\")")
+                .value_or("none");
+        };
+        ASSERT_EQ(c->call("x", {"f i=1:1:50 s " + g + "(\"gone\",i)=i"}).value_or(""), B("<OK>\0"));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
+        // The moment of the kill: half the first write's time, then later after a kill that left
+        // nothing and sooner after one that left everything, so that the kills fall both inside
+        // the request and past its end however fast the machine runs it (a restarted store is
+        // cold, a warm one up to twice as fast).
+        auto delay = (std::chrono::steady_clock::now() - start) / 2;
+        int none = 0, all = 0;
+        for (int run = 1; run <= 12; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(c->call("x", {"s " + g + "(\"gone\")=1"}).value_or(""), B("<OK>\0"));
+            const QByteArray before = state(*c);
+            ASSERT_EQ(before, "gone v" + QByteArray::number(run - 1));
+            ASSERT_TRUE(c->send(RawClient::request("x", {write("v" + QByteArray::number(run))})));
+            std::this_thread::sleep_for(delay);
+            FServer.kill();
+            ASSERT_TRUE(FServer.start(dataDir()));
+            c = client();
+            ASSERT_TRUE(c);
+            const QByteArray after = state(*c);
+            const QByteArray written = "v" + QByteArray::number(run);
+            ASSERT_TRUE(after == before || after == written) << after.constData();
+            ++(after == before ? none : all);
+            delay = after == before ? delay * 3 / 2 : delay * 2 / 3;
+            if (after == before) {
+                ASSERT_EQ(c->call("x", {write(written)}).value_or(""), B("<OK>\0"));
+            }
         }
+        EXPECT_GT(none, 0);
+        EXPECT_GT(all, 0);
     }
-    EXPECT_GT(none, 0);
-    EXPECT_GT(all, 0);
 }
 
 // The file of a studio's XML import that a stopped server did not see to its end is gone at the

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -610,79 +612,360 @@ void CopyData(const QString &from, const QString &to)
 
 } // namespace
 
-// A large request's writes, its process killed after any commit of their pieces (staged,
-// complete, partly put in place, their rows partly dropped): a store opened on the data then
-// reads all of them or none, and a set that was complete is there whole.
-TEST(StoreKill, ALargeCommitKilledAfterAnyPieceLeavesAllOrNothing)
+namespace {
+
+// The bytes of the long values whose pieces the store's file holds beside the nodes (what a
+// second connection reads as committed).
+qint64 LongValueBytes(const QString &dir)
+{
+    sqlite3 *db = nullptr;
+    qint64 bytes = -1;
+    if (sqlite3_open_v2(QDir(dir).filePath("globals.db").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT coalesce(sum(length(data)), 0) FROM longvalues", -1, &s, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            bytes = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return bytes;
+}
+
+// A value of `size` bytes that differs from another of the same size with another seed at every
+// 64 KB.
+QByteArray LongValue(qsizetype size, char seed)
+{
+    QByteArray v(size, seed);
+    for (qsizetype i = 0; i < size; i += 997)
+        v[i] = char('a' + (i / 997 + seed) % 26);
+    return v;
+}
+
+// Every piece of a paged visit of the global, as one text.
+QByteArray VisitInPieces(Store &s, const QByteArray &global)
+{
+    QByteArray out;
+    std::optional<QByteArray> from = QByteArray();
+    while (from)
+        from = s.visitPiece("USER", global, {}, *from,
+                            [&](const QByteArray &key, const QByteArray &value) { out += key.toHex() + value; });
+    return out;
+}
+
+} // namespace
+
+// A long value written, replaced, killed or rolled back in every way a request can, straight or
+// through held writes: the global reads as the same writes leave short values in a second store
+// (every $GET, $DATA, $ORDER, $QUERY and visit, and a paged visit), before and after a reopen,
+// and the file holds the pieces of exactly the long values left.
+TEST(StoreLongValues, ReadBackWholeAndLeaveNoPieceBehind)
+{
+    const QByteArray longest = LongValue(3641144, 'L'), other = LongValue(200000, 'M'),
+                     smallest = LongValue(20000, 'S');
+    const auto k = [](const QList<QByteArray> &subs) { return collation::encode(subs); };
+    struct Case
+    {
+        const char *name;
+        bool held, straight;
+        // Each a request; `v` stands for the long values, by name.
+        QList<std::function<void(Store &, const std::function<QByteArray(char)> &v)>> requests;
+        qint64 longBytesLeft;
+    };
+    using V = const std::function<QByteArray(char)> &;
+    const QList<Case> cases = {
+        {"set beside short nodes",
+         true,
+         true,
+         {[&](Store &s, V v) {
+             s.set("USER", "V", k({"1"}), "short");
+             s.set("USER", "V", k({"2"}), v('L'));
+             s.set("USER", "V", k({"2", "1"}), v('M'));
+             s.set("USER", "V", k({"3"}), "after");
+         }},
+         longest.size() + other.size()},
+        {"replaced by a short value and back by another",
+         true,
+         true,
+         {[&](Store &s, V v) { s.set("USER", "V", k({"2"}), v('L')); },
+          [&](Store &s, V) { s.set("USER", "V", k({"2"}), "short"); },
+          [&](Store &s, V v) { s.set("USER", "V", k({"2"}), v('M')); },
+          [&](Store &s, V v) { s.set("USER", "V", k({"2"}), v('S')); }},
+         smallest.size()},
+        {"its parent killed, a sibling kept",
+         true,
+         true,
+         {[&](Store &s, V v) {
+              s.set("USER", "V", k({"x", "1"}), v('L'));
+              s.set("USER", "V", k({"x", "2"}), v('M'));
+              s.set("USER", "V", k({"3"}), v('S'));
+          },
+          [&](Store &s, V) { s.kill("USER", "V", k({"x"})); }},
+         smallest.size()},
+        {"its value killed under a child",
+         true,
+         true,
+         {[&](Store &s, V v) {
+              s.set("USER", "V", k({"1"}), v('L'));
+              s.set("USER", "V", k({"1", "y"}), "child");
+          },
+          [&](Store &s, V) { s.killValue("USER", "V", k({"1"})); }},
+         0},
+        {"set, killed and set again in one request",
+         true,
+         true,
+         {[&](Store &s, V v) {
+             s.set("USER", "V", k({"2"}), v('L'));
+             s.kill("USER", "V", k({"2"}));
+             s.set("USER", "V", k({"2"}), v('M'));
+         }},
+         other.size()},
+        {"the whole global killed",
+         true,
+         true,
+         {[&](Store &s, V v) {
+              s.set("USER", "V", k({"1"}), v('L'));
+              s.set("USER", "V", k({"x", "y"}), v('M'));
+          },
+          [&](Store &s, V) { s.kill("USER", "V", {}); }},
+         0},
+        {"a transaction rolled back over it",
+         false,
+         true,
+         {[&](Store &s, V v) { s.set("USER", "V", k({"1"}), v('M')); },
+          [&](Store &s, V v) {
+              s.set("USER", "V", k({"1"}), v('L'));
+              s.set("USER", "V", k({"2"}), v('L'));
+              s.rollback();
+              s.begin();
+          }},
+         other.size()},
+        {"a held transaction rolled back over it, and one committed",
+         true,
+         false,
+         {[&](Store &s, V v) {
+             s.set("USER", "V", k({"1"}), v('M'));
+             s.startTransaction();
+             s.set("USER", "V", k({"1"}), v('L'));
+             s.set("USER", "V", k({"2"}), v('L'));
+             s.rollbackTransaction();
+             s.startTransaction();
+             s.set("USER", "V", k({"3"}), v('S'));
+             s.set("USER", "V", k({"1"}), v('L'));
+         }},
+         longest.size() + smallest.size()},
+    };
+    for (const Case &c : cases)
+        for (const bool held : {false, true}) {
+            if (!(held ? c.held : c.straight))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", straight"));
+            QTemporaryDir dir, shortDir;
+            QByteArray expected, read, readInPieces;
+            {
+                Store s(dir.path()), shortOnes(shortDir.path());
+                const auto real = [&](char name) { return name == 'L' ? longest : name == 'M' ? other : smallest; };
+                const auto standIn = [](char name) { return QByteArray("long ") + name; };
+                // What the stand-ins read as the long values.
+                const auto realised = [&](QByteArray text) {
+                    for (char name : {'L', 'M', 'S'})
+                        text.replace(standIn(name), real(name));
+                    return text;
+                };
+                for (const auto &request : c.requests) {
+                    QByteArray heldExpected; // the request's own reads over what it holds
+                    for (Store *to : {&shortOnes, &s}) {
+                        to->begin();
+                        if (held)
+                            to->holdWrites();
+                        request(*to, to == &s ? std::function<QByteArray(char)>(real) : standIn);
+                        if (held) {
+                            const QByteArray seen = ReadAll(*to, "V") + VisitInPieces(*to, "V");
+                            if (to == &shortOnes)
+                                heldExpected = realised(seen);
+                            else
+                                EXPECT_TRUE(seen == heldExpected) << "held, before it is published";
+                            ASSERT_TRUE(to->publishWrites([&] {
+                                to->commit();
+                                to->begin();
+                            }));
+                        }
+                        to->commit();
+                    }
+                }
+                expected = realised(ReadAll(shortOnes, "V"));
+                read = ReadAll(s, "V");
+                readInPieces = VisitInPieces(s, "V");
+                EXPECT_TRUE(read == expected) << read.left(2000).constData();
+                EXPECT_TRUE(readInPieces == realised(VisitInPieces(shortOnes, "V")));
+                EXPECT_EQ(LongValueBytes(dir.path()), c.longBytesLeft);
+            }
+            Store reopened(dir.path());
+            EXPECT_TRUE(ReadAll(reopened, "V") == read);
+            EXPECT_TRUE(VisitInPieces(reopened, "V") == readInPieces);
+            EXPECT_EQ(LongValueBytes(dir.path()), c.longBytesLeft);
+        }
+}
+
+// A store written before long values were kept apart holds them in their rows: they read as
+// before, and replacing or killing them leaves no piece of anything behind.
+TEST(StoreLongValues, ALongValueKeptInItsRowStillReads)
 {
     QTemporaryDir dir;
-    const QString start = dir.filePath("start"), data = dir.filePath("data");
     const auto k = [](const QList<QByteArray> &subs) { return collation::encode(subs); };
+    const QByteArray old = LongValue(300000, 'O');
     {
-        Store s(start);
-        s.begin();
-        for (int i = 1; i <= 1500; ++i) {
-            s.set("USER", "K", k({QByteArray::number(i)}), "old");
-            s.set("USER", "K", k({"sub", QByteArray::number(i)}), "old");
-        }
-        s.commit();
+        Store s(dir.path());
+        s.set("USER", "W", k({"1"}), "placeholder");
+        s.set("USER", "W", k({"2"}), "placeholder");
     }
-    const auto write = [&](Store &s) {
-        s.kill("USER", "K", k({"sub"}));
-        for (int i = 1; i <= 1500; i += 2)
-            s.set("USER", "K", k({QByteArray::number(i)}), "new");
-        for (int i = 2; i <= 1500; i += 2)
-            s.killValue("USER", "K", k({QByteArray::number(i)}));
-        s.set("USER", "L", k({"other"}), "new");
+    {
+        // The row as such a store wrote it: the bytes of the value in the row.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath("globals.db").toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE nodes SET value=?1 WHERE ns='USER' AND name='W'", -1, &s, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(s, 1, old.constData(), int(old.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    Store s(dir.path());
+    EXPECT_EQ(s.get("USER", "W", k({"1"})), old);
+    QByteArray visited;
+    s.visit("USER", "W", {}, [&](const QByteArray &, const QByteArray &value) { visited += value; });
+    EXPECT_EQ(visited, old + old);
+    EXPECT_EQ(LongValueBytes(dir.path()), 0);
+    const QByteArray replacement = LongValue(100000, 'R');
+    s.set("USER", "W", k({"1"}), replacement);
+    EXPECT_EQ(s.get("USER", "W", k({"1"})), replacement);
+    EXPECT_EQ(s.get("USER", "W", k({"2"})), old);
+    EXPECT_EQ(LongValueBytes(dir.path()), replacement.size());
+    s.kill("USER", "W", {});
+    EXPECT_EQ(s.data("USER", "W", {}), 0);
+    EXPECT_EQ(LongValueBytes(dir.path()), 0);
+}
+
+// A large request's writes, its process killed after any commit of their pieces (staged,
+// complete, partly put in place, their rows partly dropped): a store opened on the data then
+// reads all of them or none, and a set that was complete is there whole. With long values among
+// them (written out a piece at a time, the old ones deleted a piece at a time), the file holds
+// the pieces of the long values of the one state or the other and nothing else.
+TEST(StoreKill, ALargeCommitKilledAfterAnyPieceLeavesAllOrNothing)
+{
+    const auto k = [](const QList<QByteArray> &subs) { return collation::encode(subs); };
+    const QByteArray oldLong = LongValue(300000, 'O'), newLong = LongValue(3641144, 'N'),
+                     killedLong = LongValue(100000, 'K');
+    struct Case
+    {
+        const char *name;
+        std::function<void(Store &)> start, write;
     };
-    const auto dump = [](Store &s) { return ReadAll(s, "K") + '|' + ReadAll(s, "L"); };
-    // Every piece boundary of one commit, and what none and all of it read.
-    int pieces = 0;
-    QByteArray old, all;
-    {
-        CopyData(start, data);
-        Store s(data);
-        old = dump(s);
-        s.begin();
-        s.holdWrites();
-        write(s);
-        ASSERT_TRUE(s.publishWrites([&] { ++pieces; }));
-        s.commit();
-        all = dump(s);
-    }
-    ASSERT_NE(old, all);
-    ASSERT_GT(pieces, 100);
-    int none = 0, whole = 0;
-    for (int at = 1; at <= pieces; at += std::max(1, pieces / 40)) {
-        SCOPED_TRACE(at);
-        CopyData(start, data);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    const QList<Case> cases = {
+        {"nodes",
+         [&](Store &s) {
+             for (int i = 1; i <= 1500; ++i) {
+                 s.set("USER", "K", k({QByteArray::number(i)}), "old");
+                 s.set("USER", "K", k({"sub", QByteArray::number(i)}), "old");
+             }
+         },
+         [&](Store &s) {
+             s.kill("USER", "K", k({"sub"}));
+             for (int i = 1; i <= 1500; i += 2)
+                 s.set("USER", "K", k({QByteArray::number(i)}), "new");
+             for (int i = 2; i <= 1500; i += 2)
+                 s.killValue("USER", "K", k({QByteArray::number(i)}));
+             s.set("USER", "L", k({"other"}), "new");
+         }},
+        {"nodes and long values",
+         [&](Store &s) {
+             for (int i = 1; i <= 300; ++i)
+                 s.set("USER", "K", k({"sub", QByteArray::number(i)}), "old");
+             s.set("USER", "K", k({"sub", "long"}), killedLong);
+             s.set("USER", "K", k({"1"}), oldLong);
+             s.set("USER", "K", k({"2"}), oldLong);
+         },
+         [&](Store &s) {
+             s.kill("USER", "K", k({"sub"}));
+             s.set("USER", "K", k({"1"}), newLong);
+             s.set("USER", "K", k({"2"}), "short now");
+             for (int i = 3; i <= 300; ++i)
+                 s.set("USER", "K", k({QByteArray::number(i)}), "new");
+             s.set("USER", "L", k({"other"}), killedLong);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString start = dir.filePath("start"), data = dir.filePath("data");
+        {
+            Store s(start);
+            s.begin();
+            c.start(s);
+            s.commit();
+        }
+        const auto dump = [](Store &s) {
+            QByteArray out = ReadAll(s, "K") + '|' + ReadAll(s, "L") + '|';
+            for (const QByteArray global : {"K", "L"})
+                s.visit("USER", global, {}, [&](const QByteArray &key, const QByteArray &value) {
+                    out += key.toHex() + '=' + value + '\n';
+                });
+            return out;
+        };
+        // Every piece boundary of one commit, and what none and all of it read.
+        int pieces = 0;
+        QByteArray old, all;
+        qint64 oldLongBytes = 0, allLongBytes = 0;
+        {
+            CopyData(start, data);
             Store s(data);
+            old = dump(s);
+            oldLongBytes = LongValueBytes(data);
             s.begin();
             s.holdWrites();
-            write(s);
-            int n = 0;
-            s.publishWrites([&] {
-                s.commit();
-                if (++n == at)
-                    raise(SIGKILL);
+            c.write(s);
+            ASSERT_TRUE(s.publishWrites([&] { ++pieces; }));
+            s.commit();
+            all = dump(s);
+            allLongBytes = LongValueBytes(data);
+        }
+        ASSERT_NE(old, all);
+        ASSERT_GT(pieces, 100);
+        int none = 0, whole = 0;
+        for (int at = 1; at <= pieces; at += std::max(1, pieces / 40)) {
+            SCOPED_TRACE(at);
+            CopyData(start, data);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Store s(data);
                 s.begin();
-            });
-            _exit(3);
+                s.holdWrites();
+                c.write(s);
+                int n = 0;
+                s.publishWrites([&] {
+                    s.commit();
+                    if (++n == at)
+                        raise(SIGKILL);
+                    s.begin();
+                });
+                _exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ended before piece " << at;
+            for (int open = 0; open < 2; ++open) { // the start puts in place once, and then there is nothing left
+                Store s(data);
+                const QByteArray seen = dump(s);
+                ASSERT_TRUE(seen == old || seen == all) << "open " << open;
+                EXPECT_EQ(LongValueBytes(data), seen == old ? oldLongBytes : allLongBytes) << "open " << open;
+                if (open == 0)
+                    ++(seen == old ? none : whole);
+            }
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ended before piece " << at;
-        for (int open = 0; open < 2; ++open) { // the start puts in place once, and then there is nothing left
-            Store s(data);
-            const QByteArray seen = dump(s);
-            ASSERT_TRUE(seen == old || seen == all) << "open " << open;
-            if (open == 0)
-                ++(seen == old ? none : whole);
-        }
+        EXPECT_GT(none, 5);
+        EXPECT_GT(whole, 5);
     }
-    EXPECT_GT(none, 5);
-    EXPECT_GT(whole, 5);
 }
