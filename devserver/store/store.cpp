@@ -693,7 +693,7 @@ public:
     // became complete, or a later write replaced it) deleted.
     void recover()
     {
-        exec("BEGIN");
+        exec("BEGIN IMMEDIATE");
         {
             Statement ids(db, "SELECT id FROM complete ORDER BY id");
             Statement rows(db, "SELECT ns, name, kind, key, value FROM pending WHERE id=?1 ORDER BY seq");
@@ -962,7 +962,11 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                                "ORDER BY key LIMIT 1 OFFSET 64");
         d->nextFrom = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1");
-        d->begin = prep("BEGIN");
+        // Immediate: the write lock is taken, waiting as long as the busy timeout, when the
+        // transaction begins. A transaction that has read already cannot wait for it (SQLite
+        // answers SQLITE_BUSY at once), and the checkpointer's connection takes it for a moment
+        // whenever it finds the log's header being written.
+        d->begin = prep("BEGIN IMMEDIATE");
         d->commit = prep("COMMIT");
         d->rollback = prep("ROLLBACK");
         d->stageRow =

@@ -549,6 +549,35 @@ TEST_F(StoreGlobals, ManyHeldWritesReadInKeyOrderThroughEveryChange)
 
 } // namespace
 
+// Another connection to the database (the checkpointer's, when it finds the log's header being
+// written) may hold its write lock for a moment. A transaction waits that moment out, even one
+// that reads before it writes, rather than failing the request with <DATABASE>.
+TEST(StoreCheckpoints, ATransactionWaitsOutAnotherConnectionsMomentOfTheWriteLock)
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    const QByteArray key = collation::encode({"1"});
+    store.begin();
+    store.set("USER", "W", key, "before");
+    store.commit();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() + "/globals.db").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_NO_THROW({
+        store.begin();
+        EXPECT_EQ(store.get("USER", "W", key), "before");
+        store.set("USER", "W", key, "after");
+        store.commit();
+    });
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store.get("USER", "W", key), "after");
+}
+
 namespace {
 
 qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }
