@@ -498,6 +498,18 @@ public:
     {
         if (const auto old = refAtKey(where, global, key); old && *old != value.ref)
             dropLong(*old, keep);
+        putRow(where, global, key, value);
+    }
+    void delNode(const QByteArray &where, const QByteArray &global, QByteArrayView key,
+                 const std::set<qint64> *keep = nullptr)
+    {
+        if (const auto old = refAtKey(where, global, key))
+            dropLong(*old, keep);
+        delRow(where, global, key);
+    }
+    // The node's row alone, where the caller has deleted the long value it replaces already.
+    void putRow(const QByteArray &where, const QByteArray &global, QByteArrayView key, const Stored &value)
+    {
         Stored stored = value;
         if (!stored.ref && stored.bytes.size() > LongValue)
             stored.ref = writeLong(stored.bytes);
@@ -506,11 +518,8 @@ public:
         bindValue(u, 4, stored);
         u.step();
     }
-    void delNode(const QByteArray &where, const QByteArray &global, QByteArrayView key,
-                 const std::set<qint64> *keep = nullptr)
+    void delRow(const QByteArray &where, const QByteArray &global, QByteArrayView key)
     {
-        if (const auto old = refAtKey(where, global, key))
-            dropLong(*old, keep);
         Use(del->get()).text(1, where).text(2, global).blob(3, key).step();
     }
     // Answers the nodes deleted.
@@ -607,10 +616,11 @@ public:
             const qint64 ref = r == refs.end() ? 0 : r->second;
             if (dropPieceOf(refAtKey(where, global, key), ref))
                 continue; // found again after the hand-over
+            // The value the node held, if long, is gone by now.
             if (e->hasValue())
-                putNode(where, global, key, {ref ? QByteArrayView() : e->value(), ref});
+                putRow(where, global, key, {ref ? QByteArrayView() : e->value(), ref});
             else
-                delNode(where, global, key);
+                delRow(where, global, key);
             after = key;
             written(1);
         }
